@@ -1,0 +1,203 @@
+#include "framework/rynUtilities.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "framework/rynLog.h"
+#include "platform/Platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct utilitiesState {
+  utilArrayString parameters;
+};
+utilitiesState g;
+
+std::string WithTrailingSeparator(std::string path) {
+  if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += '/';
+  return path;
+}
+
+// Creates the folder when missing; true when it exists afterwards.
+bool EnsureFolder(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_directory(path, ec)) fs::create_directory(path, ec);
+  return fs::is_directory(path, ec);
+}
+
+template <typename Less>
+void BubbleSort(utilArrayString& list, Less less) {
+  bool swapped = true;
+  while (swapped) {
+    swapped = false;
+    for (size_t i = 1; i < list.size(); ++i) {
+      if (less(list[i], list[i - 1])) {
+        std::swap(list[i], list[i - 1]);
+        swapped = true;
+      }
+    }
+  }
+}
+
+// Character-code order, a prefix sorting before the longer text.
+bool ByteLess(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char x, char y) { return uint8_t(x) < uint8_t(y); });
+}
+
+}  // namespace
+
+void UtilitiesStart() { LogVersion("rynUtilities - Version 1.0"); }
+
+void UtilitiesStop() {}
+
+void UtilSetCommandLine(int argc, const char* const* argv) {
+  g.parameters.clear();
+  for (int i = 1; i < argc; ++i) g.parameters.emplace_back(argv[i]);
+}
+
+const utilArrayString& UtilParameters() { return g.parameters; }
+
+std::string UtilUpperCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return text;
+}
+
+bool ParamPresent(const std::string& aSwitch) {
+  std::string wanted = UtilUpperCase(aSwitch);
+  for (const std::string& p : g.parameters)
+    if (UtilUpperCase(p) == wanted) return true;
+  return false;
+}
+
+std::string ParamValue(const std::string& aSwitch) {
+  std::string wanted = UtilUpperCase(aSwitch);
+  for (size_t i = 0; i + 1 < g.parameters.size(); ++i)
+    if (UtilUpperCase(g.parameters[i]) == wanted) return g.parameters[i + 1];
+  return {};
+}
+
+std::string UtilGameFolder() {
+  std::string folder = ParamValue("-game");
+  if (folder.empty()) {
+    const char* env = std::getenv("HARBOR_LANE_GAME");
+    if (env) folder = env;
+  }
+  std::error_code ec;
+  if (!folder.empty()) {
+    fs::path absolute = fs::absolute(folder, ec);
+    if (!ec) folder = absolute.lexically_normal().string();
+  } else {
+    folder = fs::path(PlatformProgramPath()).parent_path().string();
+  }
+  return WithTrailingSeparator(folder);
+}
+
+std::string UtilUserDataFolder() {
+  std::string result = UtilGameFolder();
+  if (ParamPresent("-userdatainapp")) return result;
+  std::string path = PlatformLocalDataFolder();
+  if (path.empty() || !DirectoryExists(path)) return result;
+  path = WithTrailingSeparator(path);
+  std::string company = UtilVersionString("CompanyName");
+  if (!company.empty()) {
+    path += company + "/";
+    EnsureFolder(path);
+  }
+  if (!DirectoryExists(path)) return result;
+  std::string product = UtilVersionString("ProductName");
+  if (product.empty()) return result;
+  path += product + "/";
+  return EnsureFolder(path) ? path : result;
+}
+
+std::string UtilVersionString(const std::string& name) {
+  if (name == "CompanyName") return HL_COMPANY_NAME;
+  if (name == "ProductName") return HL_PRODUCT_NAME;
+  return {};
+}
+
+bool DirectoryExists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_directory(path, ec);
+}
+
+void UtilSortStringsAscending(utilArrayString& list) { BubbleSort(list, ByteLess); }
+
+void UtilSortStringsDescending(utilArrayString& list) {
+  BubbleSort(list, [](const std::string& a, const std::string& b) { return ByteLess(b, a); });
+}
+
+void UtilSortPairs(std::vector<std::pair<int32_t, int32_t>>& pairs) {
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+bool UtilStringInList(const std::string& text, const utilArrayString& list) {
+  for (const std::string& s : list)
+    if (s == text) return true;
+  return false;
+}
+
+int32_t UtilClamp(int32_t value, int32_t bound1, int32_t bound2) {
+  int32_t low = std::min(bound1, bound2), high = std::max(bound1, bound2);
+  if (value < low) return low;
+  if (value > high) return high;
+  return value;
+}
+
+int32_t UtilInterpolate(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) {
+  if (c == e) return a;
+  uint32_t product = uint32_t(b - a) * uint32_t(d - c);
+  return int32_t(uint32_t(a) + product / uint32_t(e - c));
+}
+
+bool UtilIsInteger(const std::string& text) {
+  if (text.empty()) return false;
+  size_t start = text[0] == '-' ? 1 : 0;
+  if (start == text.size()) return false;
+  for (size_t i = start; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
+int32_t UtilIntegerValue(const std::string& text) {
+  if (!UtilIsInteger(text)) return 0;
+  bool negative = text[0] == '-';
+  int64_t value = 0;
+  for (size_t i = negative ? 1 : 0; i < text.size(); ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > int64_t(std::numeric_limits<int32_t>::max()) + 1) break;
+  }
+  if (negative) value = -value;
+  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return int32_t(value);
+}
+
+bool UtilIsPositiveInteger(const std::string& text) {
+  return UtilIsInteger(text) && UtilIntegerValue(text) > 0;
+}
+
+std::string UtilMonthName(int month) {
+  static const char* const names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  return month >= 1 && month <= 12 ? names[month - 1] : "";
+}
+
+std::string UtilPadLeft(std::string text, char c, size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), c);
+  return text;
+}
+
+uint32_t UtilSwapRedBlue(uint32_t colour) {
+  return (colour & 0xFF00FF00u) | ((colour & 0xFFu) << 16) | ((colour >> 16) & 0xFFu);
+}
+
+std::string UtilRegistryRead(const std::string&, const std::string&) { return {}; }

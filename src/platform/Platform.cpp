@@ -1,0 +1,186 @@
+#include "platform/Platform.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct platformState {
+  bool started = false;
+  bool videoStarted = false;
+};
+platformState g;
+
+std::string FormatLocalTime(const char* format) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[64];
+  size_t n = std::strftime(text, sizeof text, format, &local);
+  return std::string(text, n);
+}
+
+bool CreateFolders(const std::string& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  return fs::is_directory(path, ec);
+}
+
+platformEvent TranslateWindowEvent(const SDL_WindowEvent& w) {
+  platformEvent e;
+  e.windowId = w.windowID;
+  switch (w.event) {
+    case SDL_WINDOWEVENT_CLOSE: e.type = platformEventType::WindowClose; break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: e.type = platformEventType::FocusGained; break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: e.type = platformEventType::FocusLost; break;
+    case SDL_WINDOWEVENT_MINIMIZED: e.type = platformEventType::Minimized; break;
+    case SDL_WINDOWEVENT_RESTORED: e.type = platformEventType::Restored; break;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED: e.type = platformEventType::DisplayChanged; break;
+    default: e.type = platformEventType::Other; break;
+  }
+  return e;
+}
+
+platformEvent TranslateEvent(const SDL_Event& s) {
+  platformEvent e;
+  switch (s.type) {
+    case SDL_QUIT: e.type = platformEventType::Quit; break;
+    case SDL_WINDOWEVENT: return TranslateWindowEvent(s.window);
+    case SDL_DISPLAYEVENT: e.type = platformEventType::DisplayChanged; break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      e.type = platformEventType::Key;
+      e.windowId = s.key.windowID;
+      e.code = s.key.keysym.scancode;
+      e.down = s.type == SDL_KEYDOWN;
+      e.repeat = s.key.repeat != 0;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      e.type = platformEventType::MouseButton;
+      e.windowId = s.button.windowID;
+      e.code = s.button.button;
+      e.down = s.type == SDL_MOUSEBUTTONDOWN;
+      e.x = s.button.x;
+      e.y = s.button.y;
+      break;
+    case SDL_MOUSEMOTION:
+      e.type = platformEventType::MouseMotion;
+      e.windowId = s.motion.windowID;
+      e.x = s.motion.x;
+      e.y = s.motion.y;
+      e.dx = s.motion.xrel;
+      e.dy = s.motion.yrel;
+      break;
+    case SDL_MOUSEWHEEL:
+      e.type = platformEventType::MouseWheel;
+      e.windowId = s.wheel.windowID;
+      e.dy = s.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -s.wheel.y : s.wheel.y;
+      break;
+    default: e.type = platformEventType::Other; break;
+  }
+  return e;
+}
+
+}  // namespace
+
+bool PlatformStart() {
+  if (g.started) return true;
+  g.started = SDL_Init(0) == 0;
+  return g.started;
+}
+
+void PlatformStop() {
+  if (!g.started) return;
+  SDL_Quit();
+  g = platformState{};
+}
+
+bool PlatformVideoStart() {
+  if (g.videoStarted) return true;
+  if (!PlatformStart()) return false;
+  g.videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  return g.videoStarted;
+}
+
+bool PlatformVideoStarted() { return g.videoStarted; }
+
+uint32_t PlatformTicks() { return SDL_GetTicks(); }
+
+void PlatformSleep(uint32_t milliseconds) { SDL_Delay(milliseconds); }
+
+std::string PlatformProgramPath() {
+  std::error_code ec;
+  fs::path p = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : p.string();
+}
+
+std::string PlatformLocalDataFolder() {
+  std::string base;
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || !home[0]) return {};
+    base = std::string(home) + "/.local/share";
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return CreateFolders(base) ? base : std::string();
+}
+
+bool PlatformLibraryPresent(const std::string& soname) {
+  void* handle = dlopen(soname.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (!handle) return false;
+  dlclose(handle);
+  return true;
+}
+
+std::string PlatformLocalDate() { return FormatLocalTime("%x"); }
+std::string PlatformLocalTime() { return FormatLocalTime("%X"); }
+
+std::string PlatformLastErrorText() {
+  const char* sdl = SDL_GetError();
+  if (sdl && sdl[0]) return sdl;
+  if (errno != 0) return std::strerror(errno);
+  return "Unrecognized system error code: 0";
+}
+
+bool PlatformMessageBox(const std::string& title, const std::string& text, platformMessageBoxKind kind) {
+  if (!g.videoStarted) return true;
+  if (kind == platformMessageBoxKind::Information) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr);
+    return true;
+  }
+  const SDL_MessageBoxButtonData buttons[] = {
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
+  };
+  SDL_MessageBoxData box{};
+  box.flags = SDL_MESSAGEBOX_INFORMATION;
+  box.title = title.c_str();
+  box.message = text.c_str();
+  box.numbuttons = 2;
+  box.buttons = buttons;
+  int pressed = 0;
+  if (SDL_ShowMessageBox(&box, &pressed) != 0) return true;
+  return pressed == 1;
+}
+
+bool PlatformPollEvent(platformEvent& event) {
+  if (!g.started) return false;
+  SDL_Event s;
+  if (!SDL_PollEvent(&s)) return false;
+  event = TranslateEvent(s);
+  return true;
+}

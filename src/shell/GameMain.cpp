@@ -1,0 +1,91 @@
+#include "shell/GameMain.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "framework/rynIni.h"
+#include "framework/rynLog.h"
+#include "graphics/rynFont.h"
+#include "platform/Platform.h"
+#include "state/rynState.h"
+
+namespace {
+
+struct gameMainState {
+  gameOptions options;
+  fontId applicationFont = 0;
+};
+gameMainState g;
+
+// Reads "<prefix><n>" for n from Count down to 1, keeping non-empty values.
+utilArrayString ReadNumberedList(const std::string& section, const std::string& prefix) {
+  utilArrayString list;
+  int32_t count = IniReadInteger(section, "Count", 0);
+  for (int32_t n = count; n >= 1; --n) {
+    std::string value = IniReadString(section, prefix + std::to_string(n), "");
+    if (!value.empty()) list.push_back(value);
+  }
+  return list;
+}
+
+void WriteNumberedList(const std::string& section, const std::string& prefix, const utilArrayString& list) {
+  IniWriteInteger(section, "Count", int32_t(list.size()));
+  for (size_t n = 1; n <= list.size(); ++n) IniWriteString(section, prefix + std::to_string(n), list[n - 1]);
+}
+
+}  // namespace
+
+gameOptions& GameOptions() { return g.options; }
+
+void GameReadOptions() {
+  gameOptions& o = g.options;
+  o.controlMode = IniReadInteger("Controls", "Mode", 1);
+  o.hand = IniReadInteger("Controls", "Hand", 2);
+  o.showPointer = IniReadBoolean("Controls", "Show Pointer", true);
+  o.showFlyovers = IniReadBoolean("Controls", "Show Flyovers", true);
+  o.showTips = IniReadBoolean("Controls", "Show Tips", true);
+  o.showSpeechBubbles = IniReadBoolean("Audio", "Show Speech Bubbles", true);
+  o.speechBubbleSpeed = IniReadInteger("Audio", "Speech Bubble Speed", 100);
+  o.achievements = ReadNumberedList("Achievements", "Achievement");
+  o.specialFeatures = ReadNumberedList("Special Features", "SpecialFeature");
+}
+
+void GameWriteOptions() {
+  const gameOptions& o = g.options;
+  IniWriteInteger("Controls", "Mode", o.controlMode);
+  IniWriteInteger("Controls", "Hand", o.hand);
+  IniWriteBoolean("Controls", "Show Pointer", o.showPointer);
+  IniWriteBoolean("Controls", "Show Flyovers", o.showFlyovers);
+  IniWriteBoolean("Controls", "Show Tips", o.showTips);
+  IniWriteBoolean("Audio", "Show Speech Bubbles", o.showSpeechBubbles);
+  IniWriteInteger("Audio", "Speech Bubble Speed", o.speechBubbleSpeed);
+  WriteNumberedList("Achievements", "Achievement", o.achievements);
+  WriteNumberedList("Special Features", "SpecialFeature", o.specialFeatures);
+}
+
+bool GameInit() {
+  g = gameMainState{};
+  std::srand(unsigned(std::time(nullptr)));
+  GameReadOptions();
+  g.applicationFont = FontOpen(-1, "Bin\\Common\\Fonts\\Cubes.fot");
+  if (g.applicationFont == 0) return false;
+  StateChange(kStateMainMenu);
+  return true;
+}
+
+bool GameStep() {
+  stateId current = StateGetCurrent();
+  if (current == kStateQuit || current == kStateError) return false;
+  StateUpdate();
+  PlatformSleep(16);
+  return true;
+}
+
+bool GameQuitRequest() {
+  stateId current = StateGetCurrent();
+  if (current == kStateQuit || current == kStateError) return true;
+  if (current != kStateQuitConfirm) StateChange(kStateQuitConfirm);
+  return false;
+}
+
+void GameShutdown() { GameWriteOptions(); }

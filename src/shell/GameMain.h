@@ -1,0 +1,44 @@
+// The game's spine: the start sequence (GameInit), one pass of the main loop
+// (GameStep), the answer to a close request (GameQuitRequest) and the
+// shutdown that writes the player's options back (GameShutdown).
+//
+// The options live here for the whole run: they are read from the settings
+// at start, changed by the game layer, and written back at shutdown. The
+// achievement and special-feature lists are read from numbered keys from the
+// highest number down, so the list holds them in reverse numbering; written
+// back they are numbered from 1 in list order, and numbered keys beyond the
+// new count stay in the file untouched.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/rynUtilities.h"
+
+// Application state ids the spine itself knows.
+constexpr int32_t kStateError = 5;
+constexpr int32_t kStateMainMenu = 15;
+constexpr int32_t kStateQuit = 17;
+constexpr int32_t kStateQuitConfirm = 18;
+
+struct gameOptions {
+  int32_t controlMode = 1;
+  int32_t hand = 2;
+  bool showPointer = true;
+  bool showFlyovers = true;
+  bool showTips = true;
+  bool showSpeechBubbles = true;
+  int32_t speechBubbleSpeed = 100;
+  utilArrayString achievements;
+  utilArrayString specialFeatures;
+};
+
+gameOptions& GameOptions();
+// Reads the options, achievements and special features from the settings.
+void GameReadOptions();
+// Writes them back in the fixed order of the shutdown.
+void GameWriteOptions();
+
+bool GameInit();
+bool GameStep();
+bool GameQuitRequest();
+void GameShutdown();

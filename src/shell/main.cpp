@@ -1,0 +1,52 @@
+// harbor-lane: the game runtime. Starts the modules, creates the launcher,
+// which runs the game, and stops the modules in reverse order.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/Platform.h"
+#include "shell/Bootstrap.h"
+#include "shell/UntMain.h"
+#include "framework/rynUtilities.h"
+
+namespace {
+
+const char* const kUsage =
+    "Usage: harbor-lane [switches]\n"
+    "Plays the game held in the game folder.\n"
+    "\n"
+    "  -game <folder>    the game folder (default: $HARBOR_LANE_GAME, else the program's folder)\n"
+    "  -userdatainapp    keep results.log, settings.ini and saved games in the game folder\n"
+    "  -quiet            show no message boxes: information is logged, questions answer yes\n"
+    "  -startinfo        write the log header at start\n"
+    "  -ver              list the modules' versions in the log\n"
+    "  -trace            write trace lines to the log\n"
+    "  -logLow           log every file read from disk\n"
+    "  -flush, -finish   call glFlush / glFinish after each frame\n"
+    "  -nocompile        draw models without display lists\n"
+    "  --help            show this text\n"
+    "  --version         show the program's version\n"
+    "\n"
+    "The log (results.log) and the settings (settings.ini) are kept in\n"
+    "$XDG_DATA_HOME/<company>/<product>/ (or ~/.local/share/...).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (!std::strcmp(argv[i], "--version")) {
+      std::printf("harbor-lane %s (%s)\n", HL_VERSION, UtilVersionString("ProductName").c_str());
+      return 0;
+    }
+  }
+  UtilSetCommandLine(argc, argv);
+  PlatformStart();
+  ModulesStart();
+  int status = MainFormCreate();
+  ModulesStop();
+  PlatformStop();
+  return status;
+}

@@ -1,0 +1,53 @@
+// Runs the runtime as a player would and reads what it leaves behind.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+TEST(Startup, EmptyGameFolderEndsAtOnceAndTheLogSaysWhy) {
+  test::TempDir game;
+  auto started = std::chrono::steady_clock::now();
+  test::runResult r = test::Run({test::RuntimePath(), "-quiet", "-startinfo", "-ver", "-userdatainapp", "-game",
+                                 game.path().string()},
+                                30);
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_LT(seconds.count(), 20);
+  EXPECT_NE(r.err.find("results.log"), std::string::npos);
+
+  auto lines = test::ReadLines(game.path() / "results.log");
+  ASSERT_GE(lines.size(), 10u);
+  EXPECT_EQ(lines[0].rfind("Application \"", 0), 0u);
+  EXPECT_EQ(lines[1], "Parameters:");
+  EXPECT_EQ(lines[2], "    -quiet");
+  EXPECT_EQ(lines[8], "Framework Versions:");
+  // Versions in start order, then the reason the game could not start.
+  std::vector<std::string> versions;
+  size_t i = 9;
+  for (; i < lines.size() && lines[i].rfind("    ", 0) == 0; ++i) versions.push_back(lines[i].substr(4));
+  ASSERT_GE(versions.size(), 3u);
+  EXPECT_EQ(versions[0], "rynLog - Version 1.0");
+  EXPECT_EQ(versions[1], "rynUtilities - Version 1.0");
+  EXPECT_EQ(versions[2], "rynDataFile - Version 1.0");
+  auto at = [&](const std::string& v) { return std::find(versions.begin(), versions.end(), v) - versions.begin(); };
+  EXPECT_LT(at("rynIni - Version 1.0"), at("rynState - Version Alpha.0"));
+  ASSERT_LT(i, lines.size());
+  EXPECT_EQ(lines[i], "Error: FontOpen - Unable to load font \"Bin\\Common\\Fonts\\Cubes.fot\".");
+}
+
+TEST(Startup, HelpAndVersionPrintAndExit) {
+  test::runResult help = test::Run({test::RuntimePath(), "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("-userdatainapp"), std::string::npos);
+  test::runResult version = test::Run({test::RuntimePath(), "--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("harbor-lane ", 0), 0u);
+  test::runResult hlc = test::Run({test::HlcPath(), "--help"});
+  EXPECT_EQ(hlc.status, 0);
+  EXPECT_NE(hlc.out.find("Usage: hlc"), std::string::npos);
+}
+
+}  // namespace

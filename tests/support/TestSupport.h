@@ -1,0 +1,50 @@
+// Shared helpers for the tests: temporary folders, files, running programs,
+// and starting the engine's modules on a game folder of the test's own.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace test {
+
+// A fresh folder under the system's temporary folder, removed on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  // The folder as the engine writes folders: ending in "/".
+  std::string folder() const { return path_.string() + "/"; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+std::string ReadFile(const std::filesystem::path& path);
+std::vector<std::string> ReadLines(const std::filesystem::path& path);  // CR LF or LF endings removed
+
+// Sets the command line the modules see: "prog" followed by the parameters.
+void SetCommandLine(const std::vector<std::string>& parameters);
+// Starts all modules with "-game <folder> -userdatainapp" plus the switches.
+void StartEngine(const std::string& gameFolder, const std::vector<std::string>& switches = {});
+void StopEngine();
+
+struct runResult {
+  int status = -1;   // exit status, or -1 when killed/timed out
+  std::string out;   // standard output
+  std::string err;   // standard error
+};
+// Runs a program with arguments (no shell); gives up after timeoutSeconds.
+runResult Run(const std::vector<std::string>& argv, int timeoutSeconds = 60,
+              const std::vector<std::string>& environment = {});
+
+// Paths of the built programs.
+std::string RuntimePath();
+std::string HlcPath();
+
+}  // namespace test

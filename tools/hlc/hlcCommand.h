@@ -1,0 +1,34 @@
+// The toolkit's command table. Each subcommand lives in its own file and
+// registers itself at program start:
+//
+//   static const hlcRegistration kVpa{"vpa", "pack, list and extract archives", RunVpa, UsageVpa};
+//
+// A command gets its arguments after its name and returns the exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+using hlcArgs = std::vector<std::string>;
+
+struct hlcCommand {
+  std::string name;
+  std::string summary;
+  int (*run)(const hlcArgs& args);
+  const char* usage;  // full usage text, printed by "hlc <name> --help"
+};
+
+struct hlcRegistration {
+  explicit hlcRegistration(hlcCommand command);
+};
+
+const std::vector<hlcCommand>& HlcCommands();
+
+// Prints "hlc <command>: <message>" to standard error and returns 1.
+int HlcFail(const std::string& command, const std::string& message);
+
+// Starts the engine's modules as the runtime does, on the given game folder,
+// with log lines going to standard error; extra switches join the command
+// line the modules see. HlcEngineStop stops them in reverse order.
+void HlcEngineStart(const std::string& gameFolder, const hlcArgs& switches = {});
+void HlcEngineStop();
