@@ -5,6 +5,7 @@
 #include "framework/rynLog.h"
 #include "framework/rynUtilities.h"
 #include "graphics/rynFont.h"
+#include "graphics/rynMat.h"
 #include "state/rynState.h"
 
 namespace {
@@ -21,6 +22,7 @@ constexpr moduleSteps kModules[] = {
     {DataFileStart, DataFileStop},
     {FontStart, FontStop},
     {IniStart, IniStop},
+    {MatStart, MatStop},
     {StateStart, StateStop},
 };
 

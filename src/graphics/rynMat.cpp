@@ -1,0 +1,130 @@
+#include "graphics/rynMat.h"
+
+#include "framework/rynBytes.h"
+#include "framework/rynDataFile.h"
+#include "framework/rynLog.h"
+
+namespace {
+
+// Reads a whole data file; false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& fileName, std::vector<uint8_t>& bytes) {
+  int32_t file = DataFileOpen(fileName);
+  if (file == 0) return false;
+  int32_t size = DataFileSize(file);
+  bytes.resize(size_t(size > 0 ? size : 0));
+  int32_t got = bytes.empty() ? 0 : DataFileRead(file, bytes.data(), int32_t(bytes.size()));
+  bytes.resize(size_t(got));
+  DataFileClose(file);
+  return true;
+}
+
+// The parse of a map file: the first failure's message, or the map.
+matRaw Parse(byteReader& in, std::string& failure) {
+  matRaw raw;
+  auto fail = [&](const std::string& message) {
+    failure = "MatOpenRaw - " + message;
+    return matRaw{};
+  };
+  std::string magic = in.Text(3);
+  if (!in.ok()) return fail("Unable to read mat header.");
+  if (magic != "MAT") return fail("Unrecognized mat header.");
+  uint8_t major = in.U8();
+  if (!in.ok()) return fail("Unable to read mat major version.");
+  if (major != 1) return fail("Unsupported mat major version \"" + std::to_string(major) + "\".");
+  uint8_t minor = in.U8();
+  if (!in.ok()) return fail("Unable to read mat minor version.");
+  if (minor != 0) return fail("Unsupported mat minor version \"" + std::to_string(minor) + "\".");
+  raw.width = in.I32();
+  if (!in.ok()) return fail("Unable to read mat width.");
+  if (raw.width == 0) return fail("No mat width.");
+  raw.height = in.I32();
+  if (!in.ok()) return fail("Unable to read mat height.");
+  if (raw.height == 0) return fail("No mat height.");
+  uint8_t count = in.U8();
+  if (!in.ok()) return fail("Unable to read mat entry count.");
+  if (count == 0) return fail("No mat entries.");
+  for (int i = 1; i <= count; ++i) {
+    std::string n = "\"" + std::to_string(i) + "\".";
+    matEntry entry;
+    entry.colour = in.U32();
+    if (!in.ok()) return fail("Unable to read mat color for entry " + n);
+    uint8_t length = in.U8();
+    if (!in.ok()) return fail("Unable to read mat name length for entry " + n);
+    entry.name = in.Text(length);
+    if (!in.ok()) return fail("Unable to read mat name for entry " + n);
+    raw.entries.push_back(std::move(entry));
+  }
+  raw.runs.reserve(in.Left() / 3);
+  while (!in.AtEnd()) {
+    matRun run;
+    run.length = in.U16();
+    if (!in.ok()) return fail("Unable to read mat run length.");
+    run.index = in.U8();
+    if (!in.ok()) return fail("Unable to read mat run index.");
+    if (run.index >= raw.entries.size()) return fail("Invalid mat run index \"" + std::to_string(run.index) + "\".");
+    raw.runs.push_back(run);
+  }
+  return raw;
+}
+
+bool SizeAcceptable(int32_t width, int32_t height) {
+  return width > 0 && height > 0 && int64_t(width) * height <= kMatMaxCells;
+}
+
+}  // namespace
+
+void MatStart() { LogVersion("rynMat - Version 1.0"); }
+
+void MatStop() {}
+
+matData MatNew() { return {}; }
+
+matRaw MatRawNew() { return {}; }
+
+matRaw MatOpenRaw(const std::string& fileName) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(fileName, bytes)) {
+    LogError("MatOpenRaw - Unable to open \"" + fileName + "\".");
+    return {};
+  }
+  byteReader in(bytes);
+  std::string failure;
+  matRaw raw = Parse(in, failure);
+  if (!failure.empty()) {
+    LogError(failure);
+    return {};
+  }
+  if (!SizeAcceptable(raw.width, raw.height)) {
+    LogError("MatOpenRaw - Unsupported mat size " + std::to_string(raw.width) + " x " + std::to_string(raw.height) +
+             " in \"" + fileName + "\".");
+    return {};
+  }
+  return raw;
+}
+
+matData MatExpand(const matRaw& raw) {
+  if (!MatRawValid(raw)) return {};
+  matData map;
+  map.entries = raw.entries;
+  map.width = raw.width;
+  map.height = raw.height;
+  map.cells.assign(size_t(raw.width) * size_t(raw.height), 0);
+  size_t at = 0;
+  for (const matRun& run : raw.runs) {
+    size_t n = std::min<size_t>(run.length, map.cells.size() - at);
+    std::fill_n(map.cells.begin() + long(at), n, run.index);
+    at += n;
+    if (at == map.cells.size()) break;
+  }
+  return map;
+}
+
+matData MatOpen(const std::string& fileName) { return MatExpand(MatOpenRaw(fileName)); }
+
+bool MatValid(const matData& map) {
+  return map.width != 0 && map.height != 0 && !map.entries.empty() && !map.cells.empty();
+}
+
+bool MatRawValid(const matRaw& raw) {
+  return SizeAcceptable(raw.width, raw.height) && !raw.entries.empty() && !raw.runs.empty();
+}
