@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <tuple>
 #include <algorithm>
 #include <string>
@@ -100,16 +101,26 @@ void PlainRead(benchmark::State& state) {
 BENCHMARK(PlainRead)->Arg(4 << 10)->Arg(1 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ModuleRead)->Arg(4 << 10)->Arg(1 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Prints the usual table and keeps each run's time for the ratios.
+// Prints the usual table and keeps each benchmark's time for the ratios:
+// the median when repetitions are asked for, else the single run's time.
 class ratioReporter : public benchmark::ConsoleReporter {
  public:
+  ratioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_None) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      std::string name = run.run_name.str();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        times[name] = run.GetAdjustedRealTime();
+        medians.insert(name);
+      } else if (run.run_type == Run::RT_Iteration && !medians.count(name)) {
+        times[name] = run.GetAdjustedRealTime();
+      }
+    }
   }
   std::map<std::string, double> times;
+  std::set<std::string> medians;
 };
 
 }  // namespace
