@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/hl-archive-fuzz-XXXXXX";
   if (!mkdtemp(pattern)) abort();
   gFolder = std::string(pattern) + "/";
+  std::atexit([] { std::filesystem::remove_all(gFolder); });
   std::vector<const char*> argv{"archive_fuzz", "-game", gFolder.c_str()};
   UtilSetCommandLine(int(argv.size()), argv.data());
   return 0;

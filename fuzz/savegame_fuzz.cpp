@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/hl-savegame-fuzz-XXXXXX";
   if (!mkdtemp(pattern)) abort();
   gPath = std::string(pattern) + "/fuzz.sav";
+  std::atexit([] { std::filesystem::remove_all(std::filesystem::path(gPath).parent_path()); });
   std::vector<const char*> argv{"savegame_fuzz", "-game", pattern};
   UtilSetCommandLine(int(argv.size()), argv.data());
   DataFileStart();
