@@ -9,12 +9,24 @@
 // exactly first, then ignoring ASCII case. Callers get an integer handle and
 // read sequentially through a 4096-byte buffer whatever the source.
 //
+// Archives ("VOLPA", version up to 511) hold a directory of entries (header
+// length, data offset, data size, name) and the data anywhere after it. The
+// archive index and the patch list are built once at start: archives and
+// patch folders added later are not seen. Archive names compare upper-cased
+// with separators as stored, so "bin/x.txt" does not find "BIN\X.TXT".
+//
+// Patch folders are "Patch" + six digits forming a positive number, in the
+// game folder or as the first component of archive entries; the highest
+// number is asked first, and a name found in it (on disk or in the index)
+// resolves to "PATCHnnnnnn\" + name.
+//
 // The raw functions read and write disk files by path (archive index, saved
 // games); DataFileFindInSearchPath tests whether a shared library is present.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 void DataFileStart();
 void DataFileStop();
@@ -23,6 +35,8 @@ int32_t DataFileOpen(const std::string& name);
 int32_t DataFileRead(int32_t handle, void* destination, int32_t count);
 bool DataFileReadBlock(int32_t handle, void* destination, int32_t count);
 std::string DataFileReadLine(int32_t handle);
+// Negative positions are refused (false); positions past the end are allowed
+// and make the next read return 0.
 bool DataFileSeek(int32_t handle, int32_t position);
 int32_t DataFilePosition(int32_t handle);
 int32_t DataFileSize(int32_t handle);
@@ -40,9 +54,39 @@ int32_t DataFileRawPosition(int32_t handle);
 int32_t DataFileRawSize(int32_t handle);
 bool DataFileRawEof(int32_t handle);
 void DataFileRawClose(int32_t handle);
+// True when a write or seek on a handle from DataFileRawCreate has failed
+// since it was created (also for an unknown handle): the file is incomplete.
+bool DataFileRawWriteFailed(int32_t handle);
+// Forces what was written to the disk; false when that fails or the handle
+// is unknown. Used before a finished file replaces an older one.
+bool DataFileRawSync(int32_t handle);
 
 bool DataFileFindInSearchPath(const std::string& fileName);
 
-// The disk path of a game-folder-relative name, matching each component
+// The disk path of a name relative to folder, matching each component
 // exactly or else ignoring case; empty when no such file or folder exists.
+// A folder of "/" (or a name starting with "/") walks from the root.
 std::string DataFileFindOnDisk(const std::string& folder, const std::string& name);
+
+// One entry of an archive's directory, as stored (name not upper-cased).
+struct archiveEntry {
+  std::string name;
+  int32_t offset = 0;
+  int32_t size = 0;
+};
+
+// An archive's directory as far as it could be read. A damaged archive keeps
+// the entries before the damage; stoppedAt is the byte offset of the field
+// that could not be read or failed its check, problem says what was wrong.
+struct archiveDirectory {
+  std::vector<archiveEntry> entries;
+  int32_t declaredCount = 0;
+  bool complete = false;
+  int64_t stoppedAt = 0;
+  std::string problem;
+};
+
+// Reads the directory of the archive file at path (not the game index).
+archiveDirectory DataFileReadArchiveDirectory(const std::string& path);
+// The same, from the archive's bytes in memory.
+archiveDirectory DataFileParseArchiveDirectory(const void* data, size_t size);
