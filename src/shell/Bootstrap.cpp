@@ -1,5 +1,8 @@
 #include "shell/Bootstrap.h"
 
+#include "audio/OggBinding.h"
+#include "audio/OpenALBinding.h"
+#include "audio/rynAudio.h"
 #include "framework/rynDataFile.h"
 #include "framework/rynIni.h"
 #include "framework/rynLog.h"
@@ -21,6 +24,9 @@ constexpr moduleSteps kModules[] = {
     {DataFileStart, DataFileStop},
     {FontStart, FontStop},
     {IniStart, IniStop},
+    {OggBindingStart, OggBindingStop},
+    {OpenALBindingStart, OpenALBindingStop},
+    {AudioInit, AudioShutdown},
     {StateStart, StateStop},
 };
 
