@@ -1,5 +1,8 @@
 #include "shell/Bootstrap.h"
 
+#include "audio/OggBinding.h"
+#include "audio/OpenALBinding.h"
+#include "audio/rynAudio.h"
 #include "framework/rynDataFile.h"
 #include "framework/rynIni.h"
 #include "framework/rynLog.h"
@@ -23,6 +26,9 @@ constexpr moduleSteps kModules[] = {
     {FontStart, FontStop},
     {IniStart, IniStop},
     {MatStart, MatStop},
+    {OggBindingStart, OggBindingStop},
+    {OpenALBindingStart, OpenALBindingStop},
+    {AudioInit, AudioShutdown},
     {StateStart, StateStop},
 };
 
