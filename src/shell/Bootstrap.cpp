@@ -5,6 +5,9 @@
 #include "framework/rynLog.h"
 #include "framework/rynUtilities.h"
 #include "graphics/rynFont.h"
+#include "graphics/rynGraphics.h"
+#include "input/rynInput.h"
+#include "shell/UntRender.h"
 #include "state/rynState.h"
 
 namespace {
@@ -21,6 +24,9 @@ constexpr moduleSteps kModules[] = {
     {DataFileStart, DataFileStop},
     {FontStart, FontStop},
     {IniStart, IniStop},
+    {InputStart, InputStop},
+    {GraphicsStart, GraphicsStop},
+    {RenderStart, RenderStop},
     {StateStart, StateStop},
 };
 
