@@ -86,6 +86,7 @@ struct windowRecord {
   int32_t gameWidth = 0, gameHeight = 0;  // the client size the game asked for
   bool fullscreen = false;
   bool scaled = false;  // full screen on the desktop mode, picture scaled
+  bool resized = false;  // changed size since a context was last made current on it
 };
 
 struct videoState {
@@ -305,6 +306,7 @@ void PlatformWindowSetClientSize(platformWindow window, int32_t width, int32_t h
   w->gameWidth = width;
   w->gameHeight = height;
   if (!w->fullscreen) SDL_SetWindowSize(w->sdl, width, height);
+  w->resized = true;
 }
 
 bool PlatformWindowGetClientSize(platformWindow window, int32_t& width, int32_t& height) {
@@ -324,6 +326,7 @@ bool PlatformWindowGetClientSize(platformWindow window, int32_t& width, int32_t&
 void PlatformWindowSetFullscreen(platformWindow window, int32_t monitor, bool fullscreen) {
   windowRecord* w = FindWindow(window);
   if (!w) return;
+  w->resized = true;
   if (!fullscreen) {
     SDL_SetWindowFullscreen(w->sdl, 0);
     w->fullscreen = w->scaled = false;
@@ -333,19 +336,23 @@ void PlatformWindowSetFullscreen(platformWindow window, int32_t monitor, bool fu
   // Full screen belongs on the SDL display of the monitor: with the real
   // monitors that is the monitor itself, with made-up ones the window's own.
   int sdlDisplay = SDL_GetWindowDisplayIndex(w->sdl);
-  if (PlatformRealMonitors() && monitor >= 0 && monitor < PlatformMonitorCount()) {
-    sdlDisplay = monitor;
-    SDL_Rect r{};
-    SDL_GetDisplayBounds(monitor, &r);
-    SDL_SetWindowPosition(w->sdl, r.x, r.y);
-  }
+  if (PlatformRealMonitors() && monitor >= 0 && monitor < PlatformMonitorCount()) sdlDisplay = monitor;
+  if (sdlDisplay < 0) sdlDisplay = 0;
+  SDL_Rect bounds{};
+  SDL_GetDisplayBounds(sdlDisplay, &bounds);
   SDL_DisplayMode desktop{};
-  SDL_GetDesktopDisplayMode(sdlDisplay < 0 ? 0 : sdlDisplay, &desktop);
+  SDL_GetDesktopDisplayMode(sdlDisplay, &desktop);
   std::optional<SDL_DisplayMode> own;
   auto set = v.fullscreenModes.find(monitor);
   if (v.real && set != v.fullscreenModes.end()) own = v.real->SdlMode(monitor, set->second);
   bool changeMode = own && own->w == w->gameWidth && own->h == w->gameHeight &&
                     (own->w != desktop.w || own->h != desktop.h);
+  // The window covers the screen by itself first: without a window manager
+  // nobody else resizes it for full screen.
+  int coverWidth = changeMode ? own->w : desktop.w, coverHeight = changeMode ? own->h : desktop.h;
+  SDL_SetWindowBordered(w->sdl, SDL_FALSE);
+  SDL_SetWindowPosition(w->sdl, bounds.x, bounds.y);
+  SDL_SetWindowSize(w->sdl, coverWidth, coverHeight);
   if (changeMode) {
     SDL_SetWindowDisplayMode(w->sdl, &*own);
     if (SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN) == 0) {
@@ -459,7 +466,19 @@ bool PlatformGLMakeCurrent(uint32_t dc, platformGLContext context) {
     SDL_SetError("Unknown window or context");
     return false;
   }
-  return SDL_GL_MakeCurrent(w->sdl, found->second) == 0;
+  if (SDL_GL_MakeCurrent(w->sdl, found->second) != 0) return false;
+  if (w->resized) {
+    // Mesa's X11 drivers learn a window's new size only at a buffer swap:
+    // present one black frame so that the next frame has the window's size.
+    w->resized = false;
+    GLfloat clear[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(w->sdl);
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+  }
+  return true;
 }
 
 bool PlatformGLDeleteContext(platformGLContext context) {
