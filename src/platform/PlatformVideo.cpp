@@ -7,6 +7,8 @@
 #include <GL/gl.h>
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <map>
@@ -124,6 +126,26 @@ void SetGLAttributes() {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 1);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+}
+
+// Keeps the OpenGL driver's libraries loaded until the process ends. Mesa
+// unloads its driver when SDL closes the X display; allocations the driver
+// keeps for the process lifetime would then be reported by leak checkers
+// without a module to name (and so to suppress).
+void PinGLDrivers() {
+  static bool pinned = false;
+  if (pinned) return;
+  pinned = true;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        std::string path = info->dlpi_name ? info->dlpi_name : "";
+        if (path.find("/dri/") != std::string::npos || path.find("libgallium") != std::string::npos ||
+            path.find("libLLVM") != std::string::npos || path.find("libGLX_mesa") != std::string::npos) {
+          if (void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(handle);
+        }
+        return 0;
+      },
+      nullptr);
 }
 
 // Draws the game-sized picture at the bottom-left of the back buffer scaled
@@ -453,6 +475,7 @@ platformGLContext PlatformGLCreateContext(uint32_t dc) {
   if (!w) return 0;
   SDL_GLContext context = SDL_GL_CreateContext(w->sdl);
   if (!context) return 0;
+  PinGLDrivers();
   platformGLContext id = v.nextContext++;
   v.contexts[id] = context;
   return id;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "graphics/rynGraphics.h"
 #include "input/rynInput.h"
+#include "shell/GameMain.h"
 #include "shell/UntMain.h"
 #include "support/TestSupport.h"
 
@@ -118,6 +120,28 @@ TEST_F(XInputTest, PointerMovesAndWheelNotchesArrive) {
   Xdotool({"click", "5"});
   Pump();
   EXPECT_EQ(Raw(), (std::vector<event>{{124, 100}}));
+}
+
+TEST_F(XInputTest, AScaledFullScreenMapsThePointerToGamePixels) {
+  // 1280 x 800 on the 1920 x 1080 screen: scaled by 1.35 to 1728 x 1080,
+  // with bars of 96 pixels left and right.
+  GraphicsDisplaySetMode(display, GraphicsMonitorFindMode(0, 1280, 800, 32));
+  MainThreadDisplayResize(display, 1280, 800);
+  GameDisplayReset(true);
+  Pump();
+  struct testCase {
+    int screenX, screenY, x, y;
+  };
+  const testCase cases[] = {{960, 540, 640, 400}, {96, 0, 0, 0}, {1823, 1079, 1279, 799}, {5, 5, 0, 3}, {1915, 500, 1279, 370}};
+  for (const testCase& c : cases) {
+    Xdotool({"mousemove", std::to_string(c.screenX), std::to_string(c.screenY)});
+    Pump();
+    inputPointer p = InputPointerGet(menu);
+    EXPECT_EQ(p.display, display);
+    EXPECT_EQ(p.x, c.x) << c.screenX << "," << c.screenY;
+    EXPECT_EQ(p.y, c.y) << c.screenX << "," << c.screenY;
+  }
+  GameDisplayReset(false);
 }
 
 }  // namespace
