@@ -8,7 +8,10 @@
 #include "framework/rynLog.h"
 #include "framework/rynUtilities.h"
 #include "graphics/rynFont.h"
+#include "graphics/rynGraphics.h"
 #include "graphics/rynMat.h"
+#include "input/rynInput.h"
+#include "shell/UntRender.h"
 #include "state/rynState.h"
 
 namespace {
@@ -25,6 +28,9 @@ constexpr moduleSteps kModules[] = {
     {DataFileStart, DataFileStop},
     {FontStart, FontStop},
     {IniStart, IniStop},
+    {InputStart, InputStop},
+    {GraphicsStart, GraphicsStop},
+    {RenderStart, RenderStop},
     {MatStart, MatStop},
     {OggBindingStart, OggBindingStop},
     {OpenALBindingStart, OpenALBindingStop},
