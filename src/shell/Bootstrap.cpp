@@ -5,6 +5,9 @@
 #include "framework/rynLog.h"
 #include "framework/rynUtilities.h"
 #include "graphics/rynFont.h"
+#include "image/rynImage.h"
+#include "image/rynImageGIF.h"
+#include "image/rynImageJPG.h"
 #include "state/rynState.h"
 
 namespace {
@@ -19,6 +22,9 @@ constexpr moduleSteps kModules[] = {
     {LogStart, LogStop},
     {UtilitiesStart, UtilitiesStop},
     {DataFileStart, DataFileStop},
+    {ImageGIFStart, ImageGIFStop},
+    {ImageJPGStart, ImageJPGStop},
+    {ImageStart, ImageStop},
     {FontStart, FontStop},
     {IniStart, IniStop},
     {StateStart, StateStop},
