@@ -5,6 +5,10 @@
 #include "framework/rynLog.h"
 #include "framework/rynUtilities.h"
 #include "graphics/rynFont.h"
+#include "graphics/rynModel.h"
+#include "image/rynImage.h"
+#include "image/rynImageGIF.h"
+#include "image/rynImageJPG.h"
 #include "graphics/rynMat.h"
 #include "state/rynState.h"
 
@@ -20,6 +24,10 @@ constexpr moduleSteps kModules[] = {
     {LogStart, LogStop},
     {UtilitiesStart, UtilitiesStop},
     {DataFileStart, DataFileStop},
+    {ImageGIFStart, ImageGIFStop},
+    {ImageJPGStart, ImageJPGStop},
+    {ImageStart, ImageStop},
+    {ModelStart, ModelStop},
     {FontStart, FontStop},
     {IniStart, IniStop},
     {MatStart, MatStop},
