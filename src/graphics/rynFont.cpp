@@ -50,13 +50,6 @@ fontData* Find(fontId id) {
   return nullptr;
 }
 
-displayId DisplayOf(fontId id) {
-  for (fontDisplay& d : g.displays)
-    for (const fontData& f : d.fonts)
-      if (f.id == id) return d.id;
-  return 0;
-}
-
 // Width of the character as drawn (0 for codes without a glyph).
 int32_t Advance(const fontData& f, uint8_t code) {
   if (code < f.first || code > f.last) return 0;

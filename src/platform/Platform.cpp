@@ -1,4 +1,5 @@
 #include "platform/Platform.h"
+#include "platform/PlatformInternal.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -64,6 +65,7 @@ platformEvent TranslateEvent(const SDL_Event& s) {
       e.code = s.key.keysym.scancode;
       e.down = s.type == SDL_KEYDOWN;
       e.repeat = s.key.repeat != 0;
+      e.alt = (s.key.keysym.mod & KMOD_ALT) != 0;
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -73,6 +75,7 @@ platformEvent TranslateEvent(const SDL_Event& s) {
       e.down = s.type == SDL_MOUSEBUTTONDOWN;
       e.x = s.button.x;
       e.y = s.button.y;
+      PlatformMapPointer(e.windowId, e.x, e.y);
       break;
     case SDL_MOUSEMOTION:
       e.type = platformEventType::MouseMotion;
@@ -81,11 +84,13 @@ platformEvent TranslateEvent(const SDL_Event& s) {
       e.y = s.motion.y;
       e.dx = s.motion.xrel;
       e.dy = s.motion.yrel;
+      PlatformMapPointer(e.windowId, e.x, e.y);
       break;
     case SDL_MOUSEWHEEL:
       e.type = platformEventType::MouseWheel;
       e.windowId = s.wheel.windowID;
       e.dy = s.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -s.wheel.y : s.wheel.y;
+      e.dx = s.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -s.wheel.x : s.wheel.x;
       break;
     default: e.type = platformEventType::Other; break;
   }
@@ -102,6 +107,7 @@ bool PlatformStart() {
 
 void PlatformStop() {
   if (!g.started) return;
+  PlatformVideoReset();
   SDL_Quit();
   g = platformState{};
 }

@@ -7,15 +7,21 @@
 //   - message boxes captioned with the application title;
 //   - folders: the program file, the per-user data folder (XDG);
 //   - library presence tests (dlopen of a soname);
-//   - local date and time texts and the last system error text.
+//   - local date and time texts and the last system error text;
+//   - monitors and their display modes, temporary full-screen modes;
+//   - windows (placement, border, full screen, pointer) and their OpenGL
+//     contexts, with the device-context steps of a window-system binding;
+//   - joysticks (names, buttons, axes, hats).
 //
-// Video (displays, GL contexts) and input devices grow here as the
-// graphics and input modules need them. Nothing outside src/platform
-// includes SDL.
+// Monitors and joysticks come from a source that tests may replace with
+// made-up ones. Nothing outside src/platform includes SDL.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 // Starts SDL without subsystems; video and joysticks are started on demand.
 bool PlatformStart();
@@ -54,10 +60,10 @@ enum class platformEventType {
   Minimized,
   Restored,
   DisplayChanged,  // a monitor was added/removed or the desktop mode changed
-  Key,             // keyboard: code = SDL scancode, down, repeat
+  Key,             // keyboard: code = USB HID keyboard usage id; down, repeat, alt
   MouseButton,     // button 1 left, 2 middle, 3 right, 4/5 extra; down; x, y
-  MouseMotion,     // x, y (window pixels), dx, dy
-  MouseWheel,      // dy > 0 away from the user
+  MouseMotion,     // x, y (game pixels of the window), dx, dy
+  MouseWheel,      // dy > 0 away from the user, dx > 0 to the right
   Other
 };
 
@@ -67,9 +73,131 @@ struct platformEvent {
   int code = 0;
   bool down = false;
   bool repeat = false;
+  bool alt = false;  // an Alt key was held (key events)
   int x = 0, y = 0;
   int dx = 0, dy = 0;
 };
 
 // Takes one pending message from the queue; false when the queue is empty.
 bool PlatformPollEvent(platformEvent& event);
+
+// Puts a window message on the queue as if the window system had sent it
+// (WindowClose, FocusGained, FocusLost, Minimized, Restored, DisplayChanged).
+void PlatformPostWindowEvent(uint32_t window, platformEventType type);
+
+// ---------------------------------------------------------------------------
+// Monitors and display modes.
+//
+// A monitor lists its modes by number k = 0, 1, ...; the list is the same on
+// every call, so a mode number stays valid for the whole run. The real source
+// offers the monitor's own modes followed by the classic sizes that fit its
+// desktop, at 32 bits. A full-screen mode set on a monitor makes the
+// monitor's bounds report that mode's size until the desktop is restored.
+
+struct platformMonitor {
+  int32_t left = 0, top = 0, width = 0, height = 0;
+  bool primary = false;
+};
+
+struct platformMode {
+  int32_t width = 0, height = 0, bitsPerPixel = 0;
+};
+
+// Results of a mode change, as a window system reports them.
+enum class platformModeChange { Successful, Restart, BadParam, BadFlags, BadMode, Failed, NotUpdated };
+
+class platformMonitorSource {
+ public:
+  virtual ~platformMonitorSource() = default;
+  virtual int32_t MonitorCount() = 0;
+  // Desktop bounds of a monitor (index below MonitorCount).
+  virtual platformMonitor Monitor(int32_t index) = 0;
+  // Mode number k of a monitor; nothing past the last one.
+  virtual std::optional<platformMode> Mode(int32_t monitor, int32_t number) = 0;
+  // Answers a temporary full-screen change; by default every listed mode is accepted.
+  virtual platformModeChange Change(int32_t monitor, int32_t number);
+  // Answers the return to the desktop modes; by default it succeeds.
+  virtual platformModeChange Restore();
+};
+
+// Replaces the monitors the platform reports (tests); nullptr restores the
+// real ones. PlatformStop also restores them.
+void PlatformSetMonitorSource(std::unique_ptr<platformMonitorSource> source);
+// True while the real monitors are in use.
+bool PlatformRealMonitors();
+int32_t PlatformMonitorCount();
+// Current bounds: the full-screen mode's size while one is set on it.
+platformMonitor PlatformMonitorBounds(int32_t index);
+std::optional<platformMode> PlatformMonitorMode(int32_t monitor, int32_t number);
+platformModeChange PlatformMonitorSetMode(int32_t monitor, int32_t number);
+platformModeChange PlatformMonitorsRestoreDesktop();
+
+// ---------------------------------------------------------------------------
+// Windows. A window is named by a number (0 = none) that stays the same for
+// its whole life. Sizes and positions are in desktop pixels, except that a
+// full-screen window whose size the monitor lacks reports its game size:
+// the picture drawn at that size is scaled to fill the screen, centred, and
+// pointer positions are mapped back to game pixels.
+
+using platformWindow = uint32_t;
+
+// Creates and shows a window with an OpenGL surface and a fixed border.
+platformWindow PlatformWindowCreate(const std::string& title, int32_t clientWidth, int32_t clientHeight);
+void PlatformWindowDestroy(platformWindow window);
+bool PlatformWindowExists(platformWindow window);
+void PlatformWindowSetBordered(platformWindow window, bool bordered);
+void PlatformWindowSetPosition(platformWindow window, int32_t left, int32_t top);
+bool PlatformWindowGetPosition(platformWindow window, int32_t& left, int32_t& top);
+void PlatformWindowSetClientSize(platformWindow window, int32_t width, int32_t height);
+// Client size in game pixels; false (0, 0) for an unknown window.
+bool PlatformWindowGetClientSize(platformWindow window, int32_t& width, int32_t& height);
+// Full screen on a monitor at the window's client size, or back to a window.
+void PlatformWindowSetFullscreen(platformWindow window, int32_t monitor, bool fullscreen);
+bool PlatformWindowIsFullscreen(platformWindow window);
+bool PlatformWindowIsMinimized(platformWindow window);
+bool PlatformWindowHasFocus(platformWindow window);
+void PlatformWindowMinimize(platformWindow window);
+void PlatformWindowRaise(platformWindow window);
+// Keeps the pointer inside the window while it has the focus.
+void PlatformWindowSetGrab(platformWindow window, bool grab);
+// The pointer shape over the program's windows: the arrow or none.
+void PlatformShowPointer(bool show);
+// The window system's own id of the window (the X11 window), 0 if unknown.
+uint64_t PlatformWindowNativeId(platformWindow window);
+
+// ---------------------------------------------------------------------------
+// OpenGL. The window's drawing surface plays the device context: getting it
+// yields the window's number, releasing it reports 1. The pixel format is
+// double-buffered RGBA 8-8-8-8 with 16 depth bits and 1 stencil bit.
+
+using platformGLContext = uint32_t;  // 0 = none
+
+uint32_t PlatformGLGetDC(platformWindow window);
+int32_t PlatformGLReleaseDC(platformWindow window, uint32_t dc);
+// The format number for the engine's pixel format (1), or 0 when refused.
+int32_t PlatformGLChoosePixelFormat(uint32_t dc);
+bool PlatformGLSetPixelFormat(uint32_t dc, int32_t format);
+platformGLContext PlatformGLCreateContext(uint32_t dc);
+// Makes the context current on the surface; context 0 detaches any context.
+bool PlatformGLMakeCurrent(uint32_t dc, platformGLContext context);
+bool PlatformGLDeleteContext(platformGLContext context);
+// Presents the back buffer (scaled when the window's size is a game size).
+bool PlatformGLSwapBuffers(uint32_t dc);
+// Whether a hardware-accelerated OpenGL surface is available; window 0 asks
+// with a hidden window of its own.
+bool PlatformGLHardwareAccelerated(platformWindow window);
+
+// ---------------------------------------------------------------------------
+// Joysticks, in the order found.
+
+struct platformJoystick {
+  std::string name;
+  int32_t buttons = 0;
+  int32_t axes = 0;  // X, Y, then Z, R, U, V in this order
+  int32_t hats = 0;
+};
+
+std::vector<platformJoystick> PlatformJoysticks();
+// Replaces the joysticks the platform reports (tests); nullopt or
+// PlatformStop restores the real ones.
+void PlatformSetJoysticks(std::optional<std::vector<platformJoystick>> joysticks);

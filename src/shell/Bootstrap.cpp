@@ -5,11 +5,14 @@
 #include "framework/rynLog.h"
 #include "framework/rynUtilities.h"
 #include "graphics/rynFont.h"
+#include "graphics/rynGraphics.h"
+#include "graphics/rynMat.h"
 #include "graphics/rynModel.h"
 #include "image/rynImage.h"
 #include "image/rynImageGIF.h"
 #include "image/rynImageJPG.h"
-#include "graphics/rynMat.h"
+#include "input/rynInput.h"
+#include "shell/UntRender.h"
 #include "state/rynState.h"
 
 namespace {
@@ -30,6 +33,9 @@ constexpr moduleSteps kModules[] = {
     {ModelStart, ModelStop},
     {FontStart, FontStop},
     {IniStart, IniStop},
+    {InputStart, InputStop},
+    {GraphicsStart, GraphicsStop},
+    {RenderStart, RenderStop},
     {MatStart, MatStop},
     {StateStart, StateStop},
 };

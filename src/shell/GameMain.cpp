@@ -6,13 +6,20 @@
 #include "framework/rynIni.h"
 #include "framework/rynLog.h"
 #include "graphics/rynFont.h"
+#include "graphics/rynGraphics.h"
+#include "graphics/rynModel.h"
+#include "input/rynInput.h"
 #include "platform/Platform.h"
+#include "shell/UntMain.h"
 #include "state/rynState.h"
 
 namespace {
 
 struct gameMainState {
   gameOptions options;
+  displayId primaryDisplay = -1;
+  int32_t primaryMonitor = 0;
+  int32_t screenshotAction = 0;
   fontId applicationFont = 0;
 };
 gameMainState g;
@@ -67,7 +74,30 @@ bool GameInit() {
   g = gameMainState{};
   std::srand(unsigned(std::time(nullptr)));
   GameReadOptions();
-  g.applicationFont = FontOpen(-1, "Bin\\Common\\Fonts\\Cubes.fot");
+
+  g.primaryMonitor = MainGetPrimaryMonitorId();
+  int32_t width = IniReadInteger("Video", "Width", 1280);
+  int32_t height = IniReadInteger("Video", "Height", 800);
+  int32_t bits = IniReadInteger("Video", "BPP", 32);
+  graphicsMode mode = GraphicsMonitorFindMode(g.primaryMonitor, width, height, bits);
+  if (mode.width == 0) mode = GraphicsMonitorFindMode(g.primaryMonitor, 800, 600, 32);
+  if (mode.width == 0) {
+    LogError("GameInit - Unable to find suitable display mode.");
+    return false;
+  }
+  g.primaryDisplay = MainThreadDisplayAdd(g.primaryMonitor, "Primary", true);
+  if (g.primaryDisplay == -1) {
+    LogError("GameInit - Unable to add \"Primary\" display.");
+    return false;
+  }
+  MainThreadDisplayResize(g.primaryDisplay, mode.width, mode.height);
+  GraphicsDisplaySetMode(g.primaryDisplay, mode);
+  if (IniReadBoolean("Video", "Fullscreen", true)) GameDisplayReset(true);
+
+  g.screenshotAction = InputActionAdd(InputControlSetMenu(), "Screenshot");
+  InputActionBind(g.screenshotAction, kInputP, 100);
+
+  g.applicationFont = FontOpen(g.primaryDisplay, "Bin\\Common\\Fonts\\Cubes.fot");
   if (g.applicationFont == 0) return false;
   StateChange(kStateMainMenu);
   return true;
@@ -76,6 +106,7 @@ bool GameInit() {
 bool GameStep() {
   stateId current = StateGetCurrent();
   if (current == kStateQuit || current == kStateError) return false;
+  if (GraphicsTakeDisplaysLost()) GameDisplayReset(GraphicsIsFullscreen());
   StateUpdate();
   PlatformSleep(16);
   return true;
@@ -88,4 +119,36 @@ bool GameQuitRequest() {
   return false;
 }
 
-void GameShutdown() { GameWriteOptions(); }
+void GameShutdown() {
+  graphicsMode mode = GraphicsDisplayGetMode(g.primaryDisplay, GraphicsDisplayGetModeIndex(g.primaryDisplay));
+  IniWriteInteger("Video", "Width", mode.width);
+  IniWriteInteger("Video", "Height", mode.height);
+  IniWriteInteger("Video", "BPP", mode.bitsPerPixel);
+  IniWriteBoolean("Video", "Fullscreen", GraphicsIsFullscreen());
+  GameWriteOptions();
+  MainThreadDisplayClose(g.primaryDisplay);
+  g.primaryDisplay = -1;
+}
+
+void GameDisplayReset(bool fullscreen) {
+  GraphicsSetDisplayChanging(true);
+  ModelAssetsRelease();
+  GraphicsDisplaysFreeRC();
+  GraphicsSetFullscreen(fullscreen);
+  MainThreadDisplaySetFullscreen(fullscreen);
+  GraphicsDisplaysCreateRC();
+  ModelAssetsRecompile();
+  GraphicsSetDisplayChanging(false);
+}
+
+void GameDisplayRelease() {
+  if (!GraphicsIsFullscreen()) return;
+  GraphicsSetDisplayChanging(true);
+  GraphicsMonitorsRestoreDesktop();
+  GraphicsSetDisplayChanging(false);
+  MainThreadMinimize();
+}
+
+displayId GamePrimaryDisplay() { return g.primaryDisplay; }
+int32_t GamePrimaryMonitor() { return g.primaryMonitor; }
+int32_t GameScreenshotAction() { return g.screenshotAction; }

@@ -2,6 +2,15 @@
 // (GameStep), the answer to a close request (GameQuitRequest) and the
 // shutdown that writes the player's options back (GameShutdown).
 //
+// The game draws on one display, "Primary", on the primary monitor, opened in
+// the configured mode (1280 x 800 x 32 by default, 800 x 600 x 32 when the
+// monitor lacks it) and switched to full screen when configured. A display
+// switch (GameDisplayReset) frees every rendering context, changes the
+// monitor modes, re-places the render windows and creates new contexts; the
+// display-changing flag keeps the switch's own notifications from asking for
+// another one. A full-screen game that loses the focus gives the desktop back
+// and minimises (GameDisplayRelease); restoring it rebuilds the displays.
+//
 // The options live here for the whole run: they are read from the settings
 // at start, changed by the game layer, and written back at shutdown. The
 // achievement and special-feature lists are read from numbered keys from the
@@ -39,6 +48,12 @@ void GameReadOptions();
 void GameWriteOptions();
 
 bool GameInit();
+void GameDisplayReset(bool fullscreen);
+void GameDisplayRelease();
+int32_t GamePrimaryDisplay();
+int32_t GamePrimaryMonitor();
+// The menu control set's "Screenshot" action.
+int32_t GameScreenshotAction();
 bool GameStep();
 bool GameQuitRequest();
 void GameShutdown();

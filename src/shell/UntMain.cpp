@@ -2,20 +2,32 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "framework/rynDataFile.h"
 #include "framework/rynLog.h"
 #include "framework/rynUtilities.h"
+#include "graphics/rynGraphics.h"
+#include "input/rynInput.h"
 #include "platform/Platform.h"
 #include "shell/GameMain.h"
+#include "shell/UntRender.h"
 #include "state/rynState.h"
 
 namespace {
 
 const char* const kTitle = "Harbor Lane Casebook";
+const char* const kLineBreak = "\r\n";
+
+struct renderPair {
+  displayId id = -1;
+  TrenderForm* form = nullptr;
+};
 
 struct launcherState {
+  std::vector<renderPair> renderForms;
   bool firstActivation = true;
   std::string gameFolder;
   bool gameRunning = false;
@@ -35,28 +47,42 @@ bool OpenGLPresent() {
   return false;
 }
 
+bool HardwareAcceleratedOrAccepted() {
+  if (GraphicsHardwareAccelerated(0)) return true;
+  std::string title = kTitle;
+  return MainAskQuestion("Your system does not have hardware acceleration for OpenGL.  " + title +
+                         " can be run but at reduced performance levels." + kLineBreak + kLineBreak +
+                         "You may be able to correct this by updating your video drivers from your vendor's "
+                         "website." + kLineBreak + kLineBreak + "Would you like to run " + title + " anyway?");
+}
+
 void RunLoop() {
   g.quitRequested = false;
   while (!g.quitRequested) {
-    g.quitRequested = !GameStep();
+    if (!GraphicsIsFullscreen() || g.active) {
+      g.quitRequested = !GameStep();
+    } else {
+      // A full-screen game in the background only reads messages; the pause
+      // keeps this wait from spinning.
+      PlatformSleep(16);
+    }
     MainProcessMessages();
   }
 }
 
-void HandleMessage(const platformEvent& e) {
-  switch (e.type) {
-    case platformEventType::Quit:
-      // The session asks the whole program to end: like closing the
-      // launcher while the game runs.
-      g.quitRequested = true;
-      break;
-    case platformEventType::WindowClose: MainThreadAppClose(); break;
-    case platformEventType::FocusGained: MainAppActivate(); break;
-    case platformEventType::FocusLost: MainAppDeactivate(); break;
-    case platformEventType::Restored: MainAppRestore(); break;
-    case platformEventType::DisplayChanged: MainOnDisplayChange(); break;
-    default: break;
+// A render window's close box: refused while its display exists, and then
+// turned into the game's quit handling.
+void RenderWindowClose(platformWindow window) {
+  TrenderForm* form = RenderFormFind(window);
+  if (!form) return;
+  if (!RenderFormCloseQuery(*form)) {
+    MainThreadAppClose();
+    return;
   }
+  for (auto& pair : g.renderForms)
+    if (pair.form == form) pair.form = nullptr;
+  std::erase_if(g.renderForms, [](const renderPair& p) { return p.form == nullptr; });
+  RenderFormClose(form);
 }
 
 }  // namespace
@@ -73,10 +99,7 @@ void MainShowInformation(const std::string& text) {
 }
 
 bool MainAskQuestion(const std::string& text) {
-  if (Quiet() || !PlatformVideoStarted()) {
-    LogWrite(text);
-    return true;
-  }
+  if (Quiet() || !PlatformVideoStarted()) return true;
   return PlatformMessageBox(kTitle, text, platformMessageBoxKind::Question);
 }
 
@@ -87,6 +110,7 @@ int MainFormCreate() {
     LogError("Unable to set game directory \"" + g.gameFolder + "\" as current directory.");
   PlatformVideoStart();
   MainGameStart();
+  MainCloseDisplays();
   if (!g.started) {
     std::fprintf(stderr, "%s could not start; the reasons are in %s\n", kTitle, LogGetFilePath().c_str());
     return 1;
@@ -96,9 +120,12 @@ int MainFormCreate() {
 
 void MainGameStart() {
   if (!OpenGLPresent()) return;
+  if (!HardwareAcceleratedOrAccepted()) return;
   if (!GameInit()) return;
   g.started = true;
   g.gameRunning = true;
+  InputKeyboardHookOn();
+  InputMouseHookOn();
   RunLoop();
   GameShutdown();
   if (StateGetCurrent() == kStateError)
@@ -117,19 +144,120 @@ void MainAppDeactivate() {
   if (!g.gameRunning) return;
   g.pausedBeforeDeactivation = StateIsPaused();
   StatePause();
+  InputKeyboardHookOff();
+  GameDisplayRelease();
+  MainDisplayShowMouse(true);
 }
 
 void MainAppActivate() {
   g.active = true;
   if (!g.gameRunning) return;
-  if (!g.pausedBeforeDeactivation) StateResume();
+  InputKeyboardHookOn();
+  if (!GraphicsIsFullscreen() && !g.pausedBeforeDeactivation) StateResume();
+  MainDisplayShowMouse(false);
 }
 
-void MainAppRestore() {}
+void MainAppRestore() {
+  if (!g.gameRunning) return;
+  InputKeyboardHookOn();
+  if (GraphicsIsFullscreen()) {
+    if (!g.pausedBeforeDeactivation) StateResume();
+    GraphicsMarkDisplaysLost();
+  }
+  MainDisplayShowMouse(false);
+}
 
-void MainOnDisplayChange() {}
+void MainOnDisplayChange() {
+  if (g.gameRunning) GraphicsMarkDisplaysLost();
+}
+
+void MainOnMessage(const platformEvent& e) {
+  InputReadMessage(e);
+  switch (e.type) {
+    case platformEventType::Quit:
+      // The session asks the whole program to end: like closing the
+      // launcher while the game runs.
+      g.quitRequested = true;
+      break;
+    case platformEventType::WindowClose: RenderWindowClose(e.windowId); break;
+    case platformEventType::FocusGained: MainAppActivate(); break;
+    case platformEventType::FocusLost: MainAppDeactivate(); break;
+    case platformEventType::Restored: MainAppRestore(); break;
+    case platformEventType::DisplayChanged: MainOnDisplayChange(); break;
+    default: break;
+  }
+}
+
+bool MainGameRunning() { return g.gameRunning; }
+void MainSetGameRunning(bool running) { g.gameRunning = running; }
 
 void MainProcessMessages() {
   platformEvent e;
-  while (PlatformPollEvent(e)) HandleMessage(e);
+  while (PlatformPollEvent(e)) MainOnMessage(e);
+}
+
+// --- display operations ---
+
+int32_t MainGetPrimaryMonitorId() {
+  for (int32_t i = 0; i < PlatformMonitorCount(); ++i)
+    if (PlatformMonitorBounds(i).primary) return i;
+  return 0;
+}
+
+displayId MainThreadDisplayAdd(int32_t monitor, const std::string& name, bool makeCurrent) {
+  TrenderForm* form = RenderFormCreate(kTitle, MainGetPrimaryMonitorId());
+  if (!form) {
+    LogError("MainThreadDisplayAdd - Unable to create the render window for display \"" + name +
+             "\": " + LogSystemErrorText());
+    return -1;
+  }
+  g.renderForms.push_back({-1, form});
+  RenderFormSetMonitor(*form, monitor, MainGetPrimaryMonitorId());
+  if (GraphicsIsFullscreen()) RenderFormSetFullscreen(*form);
+  displayId id = GraphicsDisplayOpen(form->window, name, monitor);
+  g.renderForms.back().id = id;
+  RenderFormSetDisplayId(*form, id);
+  if (id != -1 && makeCurrent) GraphicsDisplayCreateRC(id);
+  return id;
+}
+
+void MainThreadDisplayClose(displayId id) {
+  GraphicsDisplayClose(id);
+  for (const renderPair& pair : g.renderForms)
+    if (pair.id == id) RenderFormClose(pair.form);
+  std::erase_if(g.renderForms, [id](const renderPair& p) { return p.id == id; });
+}
+
+void MainThreadDisplayResize(displayId id, int32_t width, int32_t height) {
+  for (const renderPair& pair : g.renderForms)
+    if (pair.id == id) RenderFormSetResolution(*pair.form, false, width, height);
+}
+
+void MainThreadDisplaySetFullscreen(bool fullscreen) {
+  for (const renderPair& pair : g.renderForms) {
+    if (fullscreen)
+      RenderFormSetFullscreen(*pair.form);
+    else
+      RenderFormSetWindowed(*pair.form);
+    GraphicsDisplaySetWindow(pair.id, pair.form->window);
+    InputDisplaySetWindow(pair.id, pair.form->window);
+  }
+}
+
+void MainDisplayShowMouse(bool show) {
+  if (!g.renderForms.empty()) PlatformShowPointer(show);
+}
+
+void MainThreadMinimize() {
+  for (const renderPair& pair : g.renderForms) PlatformWindowMinimize(pair.form->window);
+}
+
+platformWindow MainDisplayWindow(displayId id) {
+  for (const renderPair& pair : g.renderForms)
+    if (pair.id == id) return pair.form->window;
+  return 0;
+}
+
+void MainCloseDisplays() {
+  while (!g.renderForms.empty()) MainThreadDisplayClose(g.renderForms.front().id);
 }

@@ -1,0 +1,113 @@
+// Input: devices, input codes, control sets, actions and the pointer.
+//
+// Every key, mouse button, mouse motion direction and wheel direction has a
+// fixed input code from 1 to 126 with a display name; joystick controls get
+// the codes from 127 up: 126 + 45 * joystick + control, control 1 to 32 the
+// buttons, 33 the hat, 34 to 45 the axis directions. Joysticks are listed at
+// start so that their codes can be named and bound; their positions are not
+// read.
+//
+// The window system's messages reach InputReadMessage (keys only while the
+// keyboard hook is on): a key gives one event of value 100 when pressed (no
+// auto-repeat) and one of value 0 when released; a mouse button likewise; a
+// pointer movement gives, per axis direction, the distance moved times 100;
+// a wheel notch gives a press of value 100 with no release. While the mouse
+// hook is on, a full-screen window keeps the pointer inside it.
+//
+// Events go to the active control set, a named collection of actions, each
+// bound to codes with a percentage scale, plus a pointer that follows the
+// mouse or is driven by bound keys. Feeding a set queues the raw event,
+// updates the code's current value (motion codes add up, others are set),
+// queues an action event (value * scale / 100) when an action is bound to
+// the code, and moves the pointer when the code drives it. Both queues keep
+// the newest 1000 events. "Menu Controls" (set 1) is created at start with
+// its default bindings. Names compare without regard to ASCII case; unknown
+// ids give neutral results and log nothing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+using inputCode = int32_t;
+using displayId = int32_t;
+
+// Codes the engine names directly.
+constexpr inputCode kInputP = 90;
+constexpr inputCode kInputMouseLeft = 114;
+constexpr inputCode kInputLastFixedCode = 126;
+constexpr int32_t kInputQueueLimit = 1000;
+
+struct inputEvent {
+  int32_t id = 0;  // an input code in the raw queue, an action id in the action queue
+  int32_t value = 0;
+  bool handled = false;
+};
+using inputBuffer = std::vector<inputEvent>;
+
+struct inputPointer {
+  displayId display = 0;
+  int32_t x = 0, y = 0;
+};
+
+void InputStart();
+void InputStop();
+
+// --- devices and codes ---
+void InputKeyboardHookOn();
+void InputKeyboardHookOff();
+bool InputKeyboardHooked();
+void InputMouseHookOn();
+void InputMouseHookOff();
+// Feeds the events of one window-system message to the active control set.
+void InputReadMessage(const platformEvent& message);
+// The code of a key (USB HID keyboard usage id, as the platform reports
+// keys); the extended flag is not needed to tell keys apart. 0 for keys
+// without a name.
+inputCode InputKeyCode(int32_t key, bool extended = false);
+std::string InputCodeName(inputCode code);
+bool InputIsAxis(inputCode code);
+inputCode InputAxisCode(int32_t index);
+bool InputMouseButtonsSwapped();
+int32_t InputJoystickCount();
+inputCode InputJoystickCode(int32_t joystick, int32_t control);
+
+void InputDisplayAdd(displayId id, platformWindow window);
+void InputDisplayRemove(displayId id);
+void InputDisplaySetWindow(displayId id, platformWindow window);
+// Client size of the display's window; (0, 0) when unknown.
+void InputDisplayGetClientSize(displayId id, int32_t& width, int32_t& height);
+int32_t InputDisplayFindByWindow(platformWindow window);
+
+// --- control sets ---
+int32_t InputControlSetAdd(const std::string& name);
+int32_t InputControlSetFind(const std::string& name);
+void InputControlSetActivate(int32_t set);
+int32_t InputControlSetActive();
+int32_t InputControlSetMenu();
+std::string InputControlSetGetName(int32_t set);
+int32_t InputActionCount(int32_t set);
+int32_t InputControlSetGetAction(int32_t set, int32_t index);
+int32_t InputActionAdd(int32_t set, const std::string& name);
+int32_t InputActionFind(int32_t set, const std::string& name);
+std::string InputActionGetName(int32_t action);
+void InputActionBind(int32_t action, inputCode code, uint8_t scale);
+void InputActionClearBindings(int32_t action);
+inputCode InputActionGetBinding(int32_t action, int32_t index);
+int32_t InputActionForCode(int32_t set, inputCode code);
+void InputFeed(int32_t set, inputCode code, int32_t value);
+int32_t InputValueGet(int32_t set, inputCode code);
+inputBuffer InputActionEventsGet(int32_t set, bool clear);
+void InputActionEventHandled(int32_t set, int32_t index);
+inputBuffer InputRawEventsTake(int32_t set);
+void InputPointerBind(int32_t set, int32_t direction, inputCode code, uint8_t scale);
+inputPointer InputPointerGet(int32_t set);
+
+// Called with every event fed to a control set (set, code, value); for
+// diagnostics. Cleared by InputStop.
+void InputSetFeedObserver(std::function<void(int32_t, inputCode, int32_t)> observer);
+// The millisecond clock of key-driven pointer motion; tests replace it.
+void InputSetTickSource(std::function<uint32_t()> source);

@@ -1,0 +1,571 @@
+// Monitors, display modes, windows and OpenGL contexts over SDL2.
+// The engine's headers come first: the X11 headers behind SDL_syswm.h
+// define macros (None, Success) that would clash with their names.
+#include "platform/Platform.h"
+#include "platform/PlatformInternal.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+// Sizes offered besides the monitor's own modes, so that the game's usual
+// sizes exist on any desktop at least that large.
+constexpr platformMode kClassicModes[] = {
+    {640, 480, 32},   {800, 600, 32},   {1024, 768, 32},  {1280, 720, 32},  {1280, 800, 32},  {1280, 1024, 32},
+    {1366, 768, 32},  {1440, 900, 32},  {1600, 900, 32},  {1680, 1050, 32}, {1920, 1080, 32},
+};
+
+// The real monitors as SDL reports them; display 0 is the primary.
+class sdlMonitorSource : public platformMonitorSource {
+ public:
+  int32_t MonitorCount() override {
+    if (!PlatformVideoStarted()) return 0;
+    int n = SDL_GetNumVideoDisplays();
+    return n > 0 ? n : 0;
+  }
+
+  platformMonitor Monitor(int32_t index) override {
+    platformMonitor m;
+    SDL_Rect r{};
+    if (index < 0 || index >= MonitorCount() || SDL_GetDisplayBounds(index, &r) != 0) return m;
+    m.left = r.x, m.top = r.y, m.width = r.w, m.height = r.h;
+    m.primary = index == 0;
+    return m;
+  }
+
+  std::optional<platformMode> Mode(int32_t monitor, int32_t number) override {
+    const std::vector<listedMode>& list = Modes(monitor);
+    if (number < 0 || size_t(number) >= list.size()) return std::nullopt;
+    return list[size_t(number)].mode;
+  }
+
+  // The SDL mode behind a mode number, when it is one of the monitor's own.
+  std::optional<SDL_DisplayMode> SdlMode(int32_t monitor, int32_t number) {
+    const std::vector<listedMode>& list = Modes(monitor);
+    if (number < 0 || size_t(number) >= list.size() || !list[size_t(number)].own) return std::nullopt;
+    return list[size_t(number)].sdl;
+  }
+
+ private:
+  struct listedMode {
+    platformMode mode;
+    bool own = false;
+    SDL_DisplayMode sdl{};
+  };
+
+  const std::vector<listedMode>& Modes(int32_t monitor) {
+    static const std::vector<listedMode> none;
+    if (monitor < 0 || monitor >= MonitorCount()) return none;
+    auto found = cache_.find(monitor);
+    if (found != cache_.end()) return found->second;
+    std::vector<listedMode>& list = cache_[monitor];
+    int count = SDL_GetNumDisplayModes(monitor);
+    for (int k = 0; k < count; ++k) {
+      SDL_DisplayMode d{};
+      if (SDL_GetDisplayMode(monitor, k, &d) != 0) continue;
+      list.push_back({{d.w, d.h, int32_t(SDL_BYTESPERPIXEL(d.format)) * 8}, true, d});
+    }
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(monitor, &desktop) == 0) {
+      for (const platformMode& c : kClassicModes)
+        if (c.width <= desktop.w && c.height <= desktop.h) list.push_back({c, false, {}});
+    }
+    return list;
+  }
+
+  std::map<int32_t, std::vector<listedMode>> cache_;
+};
+
+struct windowRecord {
+  SDL_Window* sdl = nullptr;
+  int32_t gameWidth = 0, gameHeight = 0;  // the client size the game asked for
+  bool fullscreen = false;
+  bool scaled = false;  // full screen on the desktop mode, picture scaled
+  bool resized = false;  // changed size since a context was last made current on it
+};
+
+struct videoState {
+  std::unique_ptr<platformMonitorSource> source;
+  sdlMonitorSource* real = nullptr;  // source when it is the real one
+  std::map<int32_t, int32_t> fullscreenModes;  // monitor -> mode number set on it
+  std::map<platformWindow, windowRecord> windows;
+  std::map<platformGLContext, SDL_GLContext> contexts;
+  platformGLContext nextContext = 1;
+  std::optional<std::vector<platformJoystick>> fakeJoysticks;
+};
+videoState v;
+
+platformMonitorSource& Source() {
+  if (!v.source) {
+    auto real = std::make_unique<sdlMonitorSource>();
+    v.real = real.get();
+    v.source = std::move(real);
+  }
+  return *v.source;
+}
+
+windowRecord* FindWindow(platformWindow window) {
+  auto found = v.windows.find(window);
+  return found == v.windows.end() ? nullptr : &found->second;
+}
+
+void SetGLAttributes() {
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 1);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+}
+
+// Draws the game-sized picture at the bottom-left of the back buffer scaled
+// to fill the drawable, centred, with black bars.
+void PresentScaled(const windowRecord& w) {
+  int drawableWidth = 0, drawableHeight = 0;
+  SDL_GL_GetDrawableSize(w.sdl, &drawableWidth, &drawableHeight);
+  if (w.gameWidth <= 0 || w.gameHeight <= 0 || drawableWidth <= 0 || drawableHeight <= 0) return;
+  double scale = std::min(double(drawableWidth) / w.gameWidth, double(drawableHeight) / w.gameHeight);
+  int width = int(w.gameWidth * scale), height = int(w.gameHeight * scale);
+  int left = (drawableWidth - width) / 2, bottom = (drawableHeight - height) / 2;
+
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, drawableWidth, 0, drawableHeight, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+  glReadBuffer(GL_BACK);
+  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, w.gameWidth, w.gameHeight, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_LIGHTING);
+  glViewport(0, 0, drawableWidth, drawableHeight);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0), glVertex2i(left, bottom);
+  glTexCoord2f(1, 0), glVertex2i(left + width, bottom);
+  glTexCoord2f(1, 1), glVertex2i(left + width, bottom + height);
+  glTexCoord2f(0, 1), glVertex2i(left, bottom + height);
+  glEnd();
+  glDeleteTextures(1, &texture);
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glPopAttrib();
+}
+
+}  // namespace
+
+platformModeChange platformMonitorSource::Change(int32_t, int32_t) { return platformModeChange::Successful; }
+platformModeChange platformMonitorSource::Restore() { return platformModeChange::Successful; }
+
+void PlatformPostWindowEvent(uint32_t window, platformEventType type) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = window;
+  switch (type) {
+    case platformEventType::WindowClose: e.window.event = SDL_WINDOWEVENT_CLOSE; break;
+    case platformEventType::FocusGained: e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED; break;
+    case platformEventType::FocusLost: e.window.event = SDL_WINDOWEVENT_FOCUS_LOST; break;
+    case platformEventType::Minimized: e.window.event = SDL_WINDOWEVENT_MINIMIZED; break;
+    case platformEventType::Restored: e.window.event = SDL_WINDOWEVENT_RESTORED; break;
+    case platformEventType::DisplayChanged: e.window.event = SDL_WINDOWEVENT_DISPLAY_CHANGED; break;
+    default: return;
+  }
+  SDL_PushEvent(&e);
+}
+
+// --- monitors ---
+
+void PlatformSetMonitorSource(std::unique_ptr<platformMonitorSource> source) {
+  v.source = std::move(source);
+  v.real = nullptr;
+  v.fullscreenModes.clear();
+}
+
+bool PlatformRealMonitors() {
+  Source();
+  return v.real != nullptr;
+}
+
+int32_t PlatformMonitorCount() { return Source().MonitorCount(); }
+
+platformMonitor PlatformMonitorBounds(int32_t index) {
+  if (index < 0 || index >= PlatformMonitorCount()) return {};
+  platformMonitor m = Source().Monitor(index);
+  auto set = v.fullscreenModes.find(index);
+  if (set != v.fullscreenModes.end()) {
+    if (std::optional<platformMode> mode = Source().Mode(index, set->second)) {
+      m.width = mode->width;
+      m.height = mode->height;
+    }
+  }
+  return m;
+}
+
+std::optional<platformMode> PlatformMonitorMode(int32_t monitor, int32_t number) {
+  if (monitor < 0 || monitor >= PlatformMonitorCount()) return std::nullopt;
+  return Source().Mode(monitor, number);
+}
+
+platformModeChange PlatformMonitorSetMode(int32_t monitor, int32_t number) {
+  if (monitor < 0 || monitor >= PlatformMonitorCount()) {
+    SDL_SetError("There is no monitor %d", int(monitor));
+    return platformModeChange::BadParam;
+  }
+  if (!Source().Mode(monitor, number)) {
+    SDL_SetError("Monitor %d has no mode %d", int(monitor), int(number));
+    return platformModeChange::BadMode;
+  }
+  platformModeChange result = Source().Change(monitor, number);
+  if (result == platformModeChange::Successful) v.fullscreenModes[monitor] = number;
+  return result;
+}
+
+platformModeChange PlatformMonitorsRestoreDesktop() {
+  platformModeChange result = Source().Restore();
+  if (result == platformModeChange::Successful) v.fullscreenModes.clear();
+  return result;
+}
+
+// --- windows ---
+
+platformWindow PlatformWindowCreate(const std::string& title, int32_t clientWidth, int32_t clientHeight) {
+  if (!PlatformVideoStarted()) {
+    SDL_SetError("No video display is available");
+    return 0;
+  }
+  SetGLAttributes();
+  SDL_Window* sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
+                                     clientHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  if (!sdl) return 0;
+  platformWindow id = SDL_GetWindowID(sdl);
+  windowRecord& w = v.windows[id];
+  w.sdl = sdl;
+  w.gameWidth = clientWidth;
+  w.gameHeight = clientHeight;
+  return id;
+}
+
+void PlatformWindowDestroy(platformWindow window) {
+  windowRecord* w = FindWindow(window);
+  if (!w) return;
+  SDL_DestroyWindow(w->sdl);
+  v.windows.erase(window);
+}
+
+bool PlatformWindowExists(platformWindow window) { return FindWindow(window) != nullptr; }
+
+void PlatformWindowSetBordered(platformWindow window, bool bordered) {
+  if (windowRecord* w = FindWindow(window)) SDL_SetWindowBordered(w->sdl, bordered ? SDL_TRUE : SDL_FALSE);
+}
+
+void PlatformWindowSetPosition(platformWindow window, int32_t left, int32_t top) {
+  windowRecord* w = FindWindow(window);
+  if (!w || w->fullscreen) return;
+  SDL_SetWindowPosition(w->sdl, left, top);
+}
+
+bool PlatformWindowGetPosition(platformWindow window, int32_t& left, int32_t& top) {
+  left = top = 0;
+  windowRecord* w = FindWindow(window);
+  if (!w) return false;
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(w->sdl, &x, &y);
+  left = x, top = y;
+  return true;
+}
+
+void PlatformWindowSetClientSize(platformWindow window, int32_t width, int32_t height) {
+  windowRecord* w = FindWindow(window);
+  if (!w || width <= 0 || height <= 0) return;
+  w->gameWidth = width;
+  w->gameHeight = height;
+  if (!w->fullscreen) SDL_SetWindowSize(w->sdl, width, height);
+  w->resized = true;
+}
+
+bool PlatformWindowGetClientSize(platformWindow window, int32_t& width, int32_t& height) {
+  width = height = 0;
+  windowRecord* w = FindWindow(window);
+  if (!w) return false;
+  if (w->scaled) {
+    width = w->gameWidth, height = w->gameHeight;
+    return true;
+  }
+  int cw = 0, ch = 0;
+  SDL_GetWindowSize(w->sdl, &cw, &ch);
+  width = cw, height = ch;
+  return true;
+}
+
+void PlatformWindowSetFullscreen(platformWindow window, int32_t monitor, bool fullscreen) {
+  windowRecord* w = FindWindow(window);
+  if (!w) return;
+  w->resized = true;
+  if (!fullscreen) {
+    SDL_SetWindowFullscreen(w->sdl, 0);
+    w->fullscreen = w->scaled = false;
+    SDL_SetWindowSize(w->sdl, w->gameWidth, w->gameHeight);
+    return;
+  }
+  // Full screen belongs on the SDL display of the monitor: with the real
+  // monitors that is the monitor itself, with made-up ones the window's own.
+  int sdlDisplay = SDL_GetWindowDisplayIndex(w->sdl);
+  if (PlatformRealMonitors() && monitor >= 0 && monitor < PlatformMonitorCount()) sdlDisplay = monitor;
+  if (sdlDisplay < 0) sdlDisplay = 0;
+  SDL_Rect bounds{};
+  SDL_GetDisplayBounds(sdlDisplay, &bounds);
+  SDL_DisplayMode desktop{};
+  SDL_GetDesktopDisplayMode(sdlDisplay, &desktop);
+  std::optional<SDL_DisplayMode> own;
+  auto set = v.fullscreenModes.find(monitor);
+  if (v.real && set != v.fullscreenModes.end()) own = v.real->SdlMode(monitor, set->second);
+  bool changeMode = own && own->w == w->gameWidth && own->h == w->gameHeight &&
+                    (own->w != desktop.w || own->h != desktop.h);
+  // The window covers the screen by itself first: without a window manager
+  // nobody else resizes it for full screen.
+  int coverWidth = changeMode ? own->w : desktop.w, coverHeight = changeMode ? own->h : desktop.h;
+  SDL_SetWindowBordered(w->sdl, SDL_FALSE);
+  SDL_SetWindowPosition(w->sdl, bounds.x, bounds.y);
+  SDL_SetWindowSize(w->sdl, coverWidth, coverHeight);
+  if (changeMode) {
+    SDL_SetWindowDisplayMode(w->sdl, &*own);
+    if (SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN) == 0) {
+      w->fullscreen = true;
+      w->scaled = false;
+      return;
+    }
+  }
+  SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  w->fullscreen = true;
+  w->scaled = w->gameWidth != desktop.w || w->gameHeight != desktop.h;
+}
+
+bool PlatformWindowIsFullscreen(platformWindow window) {
+  windowRecord* w = FindWindow(window);
+  return w && w->fullscreen;
+}
+
+bool PlatformWindowIsMinimized(platformWindow window) {
+  windowRecord* w = FindWindow(window);
+  return w && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MINIMIZED);
+}
+
+bool PlatformWindowHasFocus(platformWindow window) {
+  windowRecord* w = FindWindow(window);
+  return w && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_INPUT_FOCUS);
+}
+
+void PlatformWindowMinimize(platformWindow window) {
+  if (windowRecord* w = FindWindow(window)) SDL_MinimizeWindow(w->sdl);
+}
+
+void PlatformWindowRaise(platformWindow window) {
+  if (windowRecord* w = FindWindow(window)) SDL_RaiseWindow(w->sdl);
+}
+
+void PlatformWindowSetGrab(platformWindow window, bool grab) {
+  if (windowRecord* w = FindWindow(window)) SDL_SetWindowGrab(w->sdl, grab ? SDL_TRUE : SDL_FALSE);
+}
+
+void PlatformShowPointer(bool show) {
+  if (PlatformVideoStarted()) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+uint64_t PlatformWindowNativeId(platformWindow window) {
+  windowRecord* w = FindWindow(window);
+  if (!w) return 0;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(w->sdl, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return uint64_t(info.info.x11.window);
+}
+
+void PlatformMapPointer(uint32_t window, int& x, int& y) {
+  windowRecord* w = FindWindow(window);
+  if (!w || !w->scaled) return;
+  int windowWidth = 0, windowHeight = 0;
+  SDL_GetWindowSize(w->sdl, &windowWidth, &windowHeight);
+  if (windowWidth <= 0 || windowHeight <= 0) return;
+  double scale = std::min(double(windowWidth) / w->gameWidth, double(windowHeight) / w->gameHeight);
+  int width = int(w->gameWidth * scale), height = int(w->gameHeight * scale);
+  int left = (windowWidth - width) / 2, top = (windowHeight - height) / 2;
+  x = std::clamp(int((x - left) / scale), 0, w->gameWidth - 1);
+  y = std::clamp(int((y - top) / scale), 0, w->gameHeight - 1);
+}
+
+// --- OpenGL ---
+
+uint32_t PlatformGLGetDC(platformWindow window) {
+  windowRecord* w = FindWindow(window);
+  if (!w) {
+    SDL_SetError("Window %u does not exist", unsigned(window));
+    return 0;
+  }
+  return window;
+}
+
+int32_t PlatformGLReleaseDC(platformWindow window, uint32_t dc) { return window == dc ? 1 : 0; }
+
+int32_t PlatformGLChoosePixelFormat(uint32_t dc) {
+  if (!FindWindow(dc)) return 0;
+  SetGLAttributes();
+  return 1;
+}
+
+bool PlatformGLSetPixelFormat(uint32_t dc, int32_t format) {
+  windowRecord* w = FindWindow(dc);
+  if (!w || format != 1) return false;
+  if (!(SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_OPENGL)) {
+    SDL_SetError("The window has no OpenGL surface");
+    return false;
+  }
+  return true;
+}
+
+platformGLContext PlatformGLCreateContext(uint32_t dc) {
+  windowRecord* w = FindWindow(dc);
+  if (!w) return 0;
+  SDL_GLContext context = SDL_GL_CreateContext(w->sdl);
+  if (!context) return 0;
+  platformGLContext id = v.nextContext++;
+  v.contexts[id] = context;
+  return id;
+}
+
+bool PlatformGLMakeCurrent(uint32_t dc, platformGLContext context) {
+  windowRecord* w = FindWindow(dc);
+  if (context == 0) return SDL_GL_MakeCurrent(w ? w->sdl : nullptr, nullptr) == 0;
+  auto found = v.contexts.find(context);
+  if (!w || found == v.contexts.end()) {
+    SDL_SetError("Unknown window or context");
+    return false;
+  }
+  if (SDL_GL_MakeCurrent(w->sdl, found->second) != 0) return false;
+  if (w->resized) {
+    // Mesa's X11 drivers learn a window's new size only at a buffer swap:
+    // present one black frame so that the next frame has the window's size.
+    w->resized = false;
+    GLfloat clear[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(w->sdl);
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+  }
+  return true;
+}
+
+bool PlatformGLDeleteContext(platformGLContext context) {
+  auto found = v.contexts.find(context);
+  if (found == v.contexts.end()) {
+    SDL_SetError("Unknown context %u", unsigned(context));
+    return false;
+  }
+  SDL_GL_DeleteContext(found->second);
+  v.contexts.erase(found);
+  return true;
+}
+
+bool PlatformGLSwapBuffers(uint32_t dc) {
+  windowRecord* w = FindWindow(dc);
+  if (!w) {
+    SDL_SetError("Window %u does not exist", unsigned(dc));
+    return false;
+  }
+  if (w->scaled && SDL_GL_GetCurrentWindow() == w->sdl) PresentScaled(*w);
+  SDL_GL_SwapWindow(w->sdl);
+  return true;
+}
+
+bool PlatformGLHardwareAccelerated(platformWindow window) {
+  if (!PlatformVideoStarted()) return false;
+  SetGLAttributes();
+  SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, 1);
+  SDL_Window* probe = nullptr;
+  SDL_Window* target = nullptr;
+  if (windowRecord* w = FindWindow(window)) {
+    target = w->sdl;
+  } else {
+    probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    target = probe;
+  }
+  bool accelerated = false;
+  SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+  SDL_GLContext previous = SDL_GL_GetCurrentContext();
+  if (target) {
+    if (SDL_GLContext context = SDL_GL_CreateContext(target)) {
+      int visual = 0;
+      SDL_GL_GetAttribute(SDL_GL_ACCELERATED_VISUAL, &visual);
+      const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+      std::string name = renderer ? renderer : "";
+      bool software = name.empty() || name.find("llvmpipe") != std::string::npos ||
+                      name.find("softpipe") != std::string::npos ||
+                      name.find("Software Rasterizer") != std::string::npos;
+      accelerated = visual != 0 && !software;
+      SDL_GL_MakeCurrent(target, nullptr);
+      SDL_GL_DeleteContext(context);
+    }
+  }
+  if (probe) SDL_DestroyWindow(probe);
+  if (previous && previousWindow) SDL_GL_MakeCurrent(previousWindow, previous);
+  SetGLAttributes();
+  return accelerated;
+}
+
+// --- joysticks ---
+
+std::vector<platformJoystick> PlatformJoysticks() {
+  if (v.fakeJoysticks) return *v.fakeJoysticks;
+  std::vector<platformJoystick> list;
+  if (!PlatformStart() || SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return list;
+  for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+    SDL_Joystick* j = SDL_JoystickOpen(i);
+    if (!j) continue;
+    platformJoystick info;
+    const char* name = SDL_JoystickNameForIndex(i);
+    info.name = name ? name : "";
+    info.buttons = SDL_JoystickNumButtons(j);
+    info.axes = SDL_JoystickNumAxes(j);
+    info.hats = SDL_JoystickNumHats(j);
+    SDL_JoystickClose(j);
+    list.push_back(info);
+  }
+  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  return list;
+}
+
+void PlatformSetJoysticks(std::optional<std::vector<platformJoystick>> joysticks) {
+  v.fakeJoysticks = std::move(joysticks);
+}
+
+void PlatformVideoReset() {
+  for (auto& [id, context] : v.contexts) SDL_GL_DeleteContext(context);
+  for (auto& [id, w] : v.windows) SDL_DestroyWindow(w.sdl);
+  v = videoState{};
+}

@@ -1,0 +1,216 @@
+// Displays in real windows (under Xvfb with a 1920 x 1080 screen): contexts,
+// frames read back pixel by pixel, window placement and full screen.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+
+#include "graphics/rynGraphics.h"
+#include "platform/Platform.h"
+#include "shell/GameMain.h"
+#include "shell/UntMain.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using rgb = std::array<int, 3>;
+
+rgb PixelAt(int x, int y) {
+  unsigned char p[4] = {};
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+  return {p[0], p[1], p[2]};
+}
+
+// A pixel of the X screen as the player sees it, taken with ImageMagick.
+rgb ScreenPixel(int x, int y) {
+  test::runResult r = test::Run({"/usr/bin/import", "-window", "root", "-crop",
+                                 "1x1+" + std::to_string(x) + "+" + std::to_string(y), "-depth", "8", "txt:-"});
+  // "# ImageMagick pixel enumeration: ...\n0,0: (0,255,0)  #00FF00  lime"
+  size_t hash = r.out.find("  #");
+  if (r.status != 0 || hash == std::string::npos || hash + 9 > r.out.size()) return {-1, -1, -1};
+  int value = int(std::strtol(r.out.substr(hash + 3, 6).c_str(), nullptr, 16));
+  return {value >> 16, (value >> 8) & 255, value & 255};
+}
+
+class DisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::StartEngine(dir.path().string(), {"-flush", "-finish"});
+    ASSERT_TRUE(PlatformVideoStarted()) << "needs an X display (run under xvfb-run)";
+    ASSERT_EQ(PlatformMonitorBounds(0).width, 1920) << "needs a 1920 x 1080 screen";
+  }
+  void TearDown() override {
+    MainCloseDisplays();
+    test::StopEngine();
+  }
+  // A display with its window and context, in the windowed mode w x h.
+  displayId Open(int32_t width, int32_t height) {
+    displayId id = MainThreadDisplayAdd(0, "Primary", true);
+    MainThreadDisplayResize(id, width, height);
+    GraphicsDisplaySetMode(id, GraphicsMonitorFindMode(0, width, height, 32));
+    return id;
+  }
+  std::vector<std::string> Errors() {
+    std::vector<std::string> errors;
+    for (const std::string& line : test::ReadLines(dir.path() / "results.log"))
+      if (line.rfind("Error: ", 0) == 0) errors.push_back(line);
+    return errors;
+  }
+  void Pump() {
+    for (int i = 0; i < 10; ++i) {
+      MainProcessMessages();
+      PlatformSleep(10);
+    }
+  }
+  test::TempDir dir;
+};
+
+TEST_F(DisplayTest, AClearedFrameReadsBackInItsColour) {
+  displayId id = Open(800, 600);
+  ASSERT_NE(id, -1);
+  EXPECT_EQ(GraphicsDisplayCurrent(), id);
+  const std::array<float, 3> colours[] = {{1, 0, 0}, {0, 1, 0}, {0.2f, 0.4f, 0.6f}};
+  for (const auto& c : colours) {
+    GraphicsRenderBegin(id);
+    glClearColor(c[0], c[1], c[2], 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    rgb expected{int(c[0] * 255 + 0.5f), int(c[1] * 255 + 0.5f), int(c[2] * 255 + 0.5f)};
+    for (auto [x, y] : {std::pair{0, 0}, {799, 599}, {400, 300}}) {
+      rgb got = PixelAt(x, y);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[size_t(k)], expected[size_t(k)], 1) << x << "," << y;
+    }
+    GraphicsRenderEnd(id);
+  }
+  // Frame start clears to the context's opaque black.
+  glClearColor(0, 0, 0, 1);
+  GraphicsRenderBegin(id);
+  EXPECT_EQ(PixelAt(10, 10), (rgb{0, 0, 0}));
+  GraphicsRenderEnd(id);
+  EXPECT_TRUE(Errors().empty()) << Errors().front();
+}
+
+TEST_F(DisplayTest, TheTwoDimensionalProjectionHasItsOriginTopLeft) {
+  displayId id = Open(800, 600);
+  GraphicsRenderBegin(id);
+  GraphicsProjection2D(800, 600);
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  glDisable(GL_TEXTURE_2D);
+  glColor4f(1, 1, 1, 1);
+  glBegin(GL_QUADS);  // the top-left 100 x 50 pixels
+  glVertex3i(0, 0, 0), glVertex3i(100, 0, 0), glVertex3i(100, 50, 0), glVertex3i(0, 50, 0);
+  glEnd();
+  // Read-back rows count from the bottom.
+  EXPECT_EQ(PixelAt(50, 599 - 25), (rgb{255, 255, 255}));
+  EXPECT_EQ(PixelAt(50, 25), (rgb{0, 0, 0}));
+  EXPECT_EQ(PixelAt(150, 599 - 25), (rgb{0, 0, 0}));
+  GraphicsRenderEnd(id);
+}
+
+TEST_F(DisplayTest, ContextsCanBeFreedAndCreatedAgain) {
+  displayId id = Open(640, 480);
+  EXPECT_TRUE(GraphicsDisplayFreeRC(0));
+  EXPECT_FALSE(GraphicsDisplayMakeCurrent(id));
+  EXPECT_TRUE(GraphicsDisplayFreeRC(0)) << "freeing twice is harmless";
+  GraphicsDisplaysCreateRC();
+  ASSERT_TRUE(GraphicsDisplayMakeCurrent(id));
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], 640);
+  EXPECT_EQ(viewport[3], 480);
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_TRUE(glIsEnabled(GL_BLEND));
+  GraphicsRenderBegin(id);
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ(PixelAt(320, 240), (rgb{0, 0, 255}));
+  GraphicsRenderEnd(id);
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(DisplayTest, WindowedPlacementCentresOnTheMonitor) {
+  displayId id = Open(1280, 800);
+  Pump();
+  platformWindow window = MainDisplayWindow(id);
+  int32_t left = 0, top = 0, width = 0, height = 0;
+  PlatformWindowGetPosition(window, left, top);
+  PlatformWindowGetClientSize(window, width, height);
+  EXPECT_EQ(left, 320);
+  EXPECT_EQ(top, 140);
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(height, 800);
+}
+
+TEST_F(DisplayTest, FullScreenAndBackGivesTheWindowedSizeAgain) {
+  displayId id = Open(1280, 800);
+  platformWindow window = MainDisplayWindow(id);
+  GameDisplayReset(true);
+  Pump();
+  EXPECT_TRUE(GraphicsIsFullscreen());
+  EXPECT_TRUE(PlatformWindowIsFullscreen(window));
+  int32_t width = 0, height = 0;
+  PlatformWindowGetClientSize(window, width, height);
+  EXPECT_EQ(width, 1280) << "the game's size, scaled onto the 1920 x 1080 screen";
+  EXPECT_EQ(height, 800);
+
+  // The picture fills the screen's height, centred: 1728 x 1080 with black
+  // bars of 96 pixels left and right.
+  ASSERT_TRUE(GraphicsDisplayMakeCurrent(id));
+  GraphicsRenderBegin(id);
+  glClearColor(0, 1, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  GraphicsRenderEnd(id);
+  Pump();
+  EXPECT_EQ(ScreenPixel(960, 540), (rgb{0, 255, 0}));
+  EXPECT_EQ(ScreenPixel(100, 10), (rgb{0, 255, 0}));
+  EXPECT_EQ(ScreenPixel(1819, 1070), (rgb{0, 255, 0}));
+  EXPECT_EQ(ScreenPixel(90, 540), (rgb{0, 0, 0}));
+  EXPECT_EQ(ScreenPixel(1830, 540), (rgb{0, 0, 0}));
+
+  GameDisplayReset(false);
+  Pump();
+  EXPECT_FALSE(GraphicsIsFullscreen());
+  EXPECT_FALSE(PlatformWindowIsFullscreen(window));
+  int32_t left = 0, top = 0;
+  PlatformWindowGetClientSize(window, width, height);
+  PlatformWindowGetPosition(window, left, top);
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(height, 800);
+  EXPECT_EQ(left, 320);
+  EXPECT_EQ(top, 140);
+  EXPECT_EQ(GraphicsDisplayGetWindow(id), window);
+  // The new context draws.
+  GraphicsRenderBegin(id);
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ(PixelAt(640, 400), (rgb{255, 0, 0}));
+  GraphicsRenderEnd(id);
+  EXPECT_TRUE(Errors().empty()) << Errors().front();
+}
+
+TEST_F(DisplayTest, FullScreenAtTheMonitorsOwnSizeIsNotScaled) {
+  displayId id = Open(1920, 1080);
+  platformWindow window = MainDisplayWindow(id);
+  GameDisplayReset(true);
+  Pump();
+  int32_t width = 0, height = 0;
+  PlatformWindowGetClientSize(window, width, height);
+  EXPECT_EQ(width, 1920);
+  EXPECT_EQ(height, 1080);
+  GraphicsRenderBegin(id);
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ(PixelAt(1919, 1079), (rgb{0, 0, 255}));
+  GraphicsRenderEnd(id);
+}
+
+TEST_F(DisplayTest, HardwareAccelerationIsAnsweredWithoutAWindow) {
+  // Under Xvfb the renderer is Mesa's software rasteriser.
+  EXPECT_FALSE(GraphicsHardwareAccelerated(0));
+  displayId id = Open(640, 480);
+  EXPECT_FALSE(GraphicsHardwareAccelerated(GraphicsDisplayGetWindow(id)));
+  EXPECT_TRUE(GraphicsDisplayMakeCurrent(id)) << "asking leaves the display's context usable";
+}
+
+}  // namespace
