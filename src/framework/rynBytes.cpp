@@ -71,6 +71,10 @@ std::string byteReader::Text(size_t count) {
   return std::string(view.begin(), view.end());
 }
 
+void byteWriter::Bytes(std::span<const uint8_t> data) { bytes_.insert(bytes_.end(), data.begin(), data.end()); }
+
+void byteWriter::Text(const std::string& text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
+
 void byteWriter::U16(uint16_t v) {
   bytes_.push_back(uint8_t(v));
   bytes_.push_back(uint8_t(v >> 8));

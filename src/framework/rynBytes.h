@@ -59,8 +59,8 @@ class byteWriter {
   void I16(int16_t v) { U16(uint16_t(v)); }
   void I32(int32_t v) { U32(uint32_t(v)); }
   void F32(float v);
-  void Bytes(std::span<const uint8_t> data) { bytes_.insert(bytes_.end(), data.begin(), data.end()); }
-  void Text(const std::string& text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
+  void Bytes(std::span<const uint8_t> data);
+  void Text(const std::string& text);
   // Overwrites 4 bytes at an earlier position (which must be in the buffer).
   void PatchU32(size_t position, uint32_t v);
   size_t Size() const { return bytes_.size(); }

@@ -6,6 +6,8 @@
 
 #include "framework/rynLog.h"
 #include "framework/rynUtilities.h"
+#include "graphics/rynFont.h"
+#include "graphics/rynModel.h"
 #include "input/rynInput.h"
 
 namespace {
@@ -99,6 +101,8 @@ displayId GraphicsDisplayOpen(platformWindow window, const std::string& name, in
   d.monitor = monitor;
   d.name = name;
   g.displays.push_back(d);
+  ModelDisplayAdd(d.id);
+  FontDisplayAdd(d.id);
   InputDisplayAdd(d.id, window);
   return d.id;
 }
@@ -106,7 +110,9 @@ displayId GraphicsDisplayOpen(platformWindow window, const std::string& name, in
 void GraphicsDisplayClose(displayId id) {
   int32_t index = IndexOf(id);
   if (index < 0) return;
+  FontDisplayRemove(id);
   InputDisplayRemove(id);
+  ModelDisplayRemove(id);
   if (!GraphicsDisplayFreeRC(index))
     LogError("GraphicsDisplayClose - Rendering context release failed on display index \"" + std::to_string(index) +
              "\".");

@@ -10,6 +10,10 @@
 #include "graphics/rynFont.h"
 #include "graphics/rynGraphics.h"
 #include "graphics/rynMat.h"
+#include "graphics/rynModel.h"
+#include "image/rynImage.h"
+#include "image/rynImageGIF.h"
+#include "image/rynImageJPG.h"
 #include "input/rynInput.h"
 #include "shell/UntRender.h"
 #include "state/rynState.h"
@@ -26,6 +30,10 @@ constexpr moduleSteps kModules[] = {
     {LogStart, LogStop},
     {UtilitiesStart, UtilitiesStop},
     {DataFileStart, DataFileStop},
+    {ImageGIFStart, ImageGIFStop},
+    {ImageJPGStart, ImageJPGStop},
+    {ImageStart, ImageStop},
+    {ModelStart, ModelStop},
     {FontStart, FontStop},
     {IniStart, IniStop},
     {InputStart, InputStop},

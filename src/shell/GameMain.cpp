@@ -8,6 +8,7 @@
 #include "framework/rynLog.h"
 #include "graphics/rynFont.h"
 #include "graphics/rynGraphics.h"
+#include "graphics/rynModel.h"
 #include "input/rynInput.h"
 #include "platform/Platform.h"
 #include "shell/UntMain.h"
@@ -134,10 +135,12 @@ void GameShutdown() {
 void GameDisplayReset(bool fullscreen) {
   AudioPauseAll();
   GraphicsSetDisplayChanging(true);
+  ModelAssetsRelease();
   GraphicsDisplaysFreeRC();
   GraphicsSetFullscreen(fullscreen);
   MainThreadDisplaySetFullscreen(fullscreen);
   GraphicsDisplaysCreateRC();
+  ModelAssetsRecompile();
   GraphicsSetDisplayChanging(false);
   AudioResumeAll();
 }

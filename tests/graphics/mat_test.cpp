@@ -121,3 +121,37 @@ TEST_F(MatTest, AMapWithoutRunsIsNotValid) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MatBuild, IndexedPicturesBecomeMapsThatExpandToTheirRegions) {
+  test::TempDir dir;
+  for (std::string format : {"BMP3", "PCX"}) {
+    std::string picture = (dir.path() / ("rooms." + std::string(format == "PCX" ? "pcx" : "bmp"))).string();
+    // Red floor with a blue box at columns 10..29, rows 5..14.
+    auto made = test::Run({"/usr/bin/convert", "-size", "40x20", "xc:red", "-fill", "blue", "-draw",
+                           "rectangle 10,5 29,14", "-colors", "2", "-type", "Palette", format + ":" + picture});
+    ASSERT_EQ(made.status, 0) << made.err;
+    test::WriteFile(dir.path() / "names.txt", "0 floor\n1 wall\n");
+    std::string map = (dir.path() / "room.mat").string();
+    auto built = test::Run({test::HlcPath(), "mat", "build", picture, map, "--names", (dir.path() / "names.txt").string()});
+    ASSERT_EQ(built.status, 0) << built.err;
+
+    test::StartEngine(dir.path().string());
+    matData m = MatOpen("room.mat");
+    test::StopEngine();
+    ASSERT_TRUE(MatValid(m)) << format;
+    ASSERT_EQ(m.entries.size(), 2u);
+    int floor = m.entries[0].colour == 0xFF0000u ? 0 : 1;
+    EXPECT_EQ(m.entries[size_t(floor)].colour, 0xFF0000u);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 40; ++x) {
+        bool box = x >= 10 && x <= 29 && y >= 5 && y <= 14;
+        ASSERT_EQ(m.cells[size_t(y * 40 + x)] == floor, !box) << format << " " << x << "," << y;
+      }
+  }
+  auto refused = test::Run({test::HlcPath(), "mat", "build", "/nonexistent.jpg", (dir.path() / "x.mat").string()});
+  EXPECT_EQ(refused.status, 1);
+}
+
+}  // namespace

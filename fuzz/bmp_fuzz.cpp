@@ -1,0 +1,4 @@
+// Fuzz target: BMP files through the image loader.
+#include "ImageFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FuzzImage("fuzz.bmp", data, size); }

@@ -1,0 +1,4 @@
+// Fuzz target: GIF files through the image loader.
+#include "ImageFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FuzzImage("fuzz.gif", data, size); }

@@ -1,0 +1,4 @@
+// Fuzz target: TGA files through the image loader.
+#include "ImageFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FuzzImage("fuzz.tga", data, size); }

@@ -1,0 +1,607 @@
+#include "image/rynImageJPG.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "framework/rynLog.h"
+#include "image/rynImage.h"
+
+namespace {
+
+struct jpgState {
+  bool started = false;
+};
+jpgState g;
+
+// Position of the k-th coefficient of the zigzag sequence in row-major order.
+constexpr uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// The most pixels one byte of compressed data can produce: a greyscale block
+// of 64 pixels costs at least two bits (a 1-bit DC code and a 1-bit end of
+// block).
+constexpr int64_t kPixelsPerByte = 256;
+
+constexpr int kFastBits = 9;
+
+struct huffmanTable {
+  bool defined = false;
+  // Codes of up to kFastBits bits, indexed by the next kFastBits bits of the
+  // stream: (length << 8) | value, or 0 for a longer code.
+  std::array<uint16_t, 1 << kFastBits> fast{};
+  // For AC tables: a run/size code whose extra bits also fit in kFastBits,
+  // with its coefficient already extended: (coefficient << 8) | (run << 4) |
+  // total length; 0 when the slow path must decode it.
+  std::array<int16_t, 1 << kFastBits> fastAc{};
+  std::array<int32_t, 18> maxCode{};    // largest code of each length, -1 for none
+  std::array<int32_t, 17> valueOffset{};  // value index minus code, per length
+  std::array<uint8_t, 256> values{};
+  int32_t count = 0;
+};
+
+struct quantTable {
+  bool defined = false;
+  std::array<uint16_t, 64> q{};  // row-major order
+};
+
+struct component {
+  int32_t id = 0;
+  int32_t h = 1, v = 1;  // sampling factors
+  int32_t tq = 0;        // quantisation table
+  int32_t td = 0, ta = 0;  // Huffman tables of the scan
+  int32_t pred = 0;      // DC prediction
+  int32_t shiftX = 0, shiftY = 0;  // upsampling: pixel coordinate >> shift = sample
+  std::vector<uint8_t> plane;  // one MCU row of samples
+  int32_t stride = 0;
+};
+
+int32_t Extend(int32_t v, int32_t s) { return v < (1 << (s - 1)) ? v - (1 << s) + 1 : v; }
+
+int16_t ClampCoefficient(int64_t v) { return int16_t(std::clamp<int64_t>(v, -32768, 32767)); }
+
+// Builds the lookup tables of a canonical Huffman table; false when the
+// code counts overflow the code space.
+bool BuildHuffman(huffmanTable& t, const uint8_t counts[16], bool ac) {
+  t.fast.fill(0);
+  t.fastAc.fill(0);
+  int32_t code = 0;
+  int32_t k = 0;
+  for (int32_t len = 1; len <= 16; ++len) {
+    t.valueOffset[size_t(len)] = k - code;
+    int32_t n = counts[len - 1];
+    for (int32_t i = 0; i < n; ++i, ++code, ++k) {
+      if (code >= (1 << len)) return false;
+      if (len > kFastBits) continue;
+      uint8_t value = t.values[size_t(k)];
+      int32_t first = code << (kFastBits - len);
+      int32_t span = 1 << (kFastBits - len);
+      for (int32_t j = 0; j < span; ++j) {
+        t.fast[size_t(first + j)] = uint16_t(len << 8 | value);
+        int32_t run = value >> 4, size = value & 15;
+        if (ac && size != 0 && len + size <= kFastBits) {
+          int32_t extra = ((first + j) >> (kFastBits - len - size)) & ((1 << size) - 1);
+          int32_t coefficient = Extend(extra, size);
+          if (coefficient >= -128 && coefficient <= 127)
+            t.fastAc[size_t(first + j)] = int16_t(coefficient * 256 + (run << 4) + len + size);
+        }
+      }
+    }
+    t.maxCode[size_t(len)] = n ? code - 1 : -1;
+    code <<= 1;
+  }
+  t.maxCode[17] = 0x7FFFFFFF;
+  t.count = k;
+  return true;
+}
+
+// Entropy-coded data: bytes with 0xFF 0x00 standing for 0xFF, ended by any
+// other marker. Past a marker (or the end of the file) the reader supplies
+// zero bits and counts them, so that a decoder that needed them can tell.
+class bitReader {
+ public:
+  bitReader(const uint8_t* p, const uint8_t* end) : p_(p), end_(end) {}
+
+  void Fill() {
+    while (bits_ <= 56) {
+      uint32_t b = 0;
+      if (!marker_ && p_ < end_) {
+        b = *p_;
+        if (b != 0xFF) {
+          ++p_;
+        } else if (p_ + 1 < end_ && p_[1] == 0x00) {
+          p_ += 2;
+        } else {
+          marker_ = true;  // p_ stays on the marker
+          b = 0;
+          padded_ += 8;
+        }
+      } else {
+        padded_ += 8;
+      }
+      buf_ |= uint64_t(b) << (56 - bits_);
+      bits_ += 8;
+    }
+  }
+  uint32_t Peek(int32_t n) {
+    if (bits_ < n) Fill();
+    return uint32_t(buf_ >> (64 - n));
+  }
+  void Consume(int32_t n) {
+    buf_ <<= n;
+    bits_ -= n;
+  }
+  int32_t Bits(int32_t n) {
+    if (n == 0) return 0;
+    uint32_t v = Peek(n);
+    Consume(n);
+    return int32_t(v);
+  }
+  // True once the decoder used bits that the data did not hold.
+  bool Overrun() const { return bits_ < padded_; }
+
+  int32_t Decode(const huffmanTable& t) {
+    uint32_t peek = Peek(16);
+    uint16_t e = t.fast[peek >> (16 - kFastBits)];
+    if (e) {
+      Consume(e >> 8);
+      return e & 0xFF;
+    }
+    for (int32_t len = kFastBits + 1; len <= 16; ++len) {
+      int32_t code = int32_t(peek >> (16 - len));
+      if (code <= t.maxCode[size_t(len)]) {
+        int32_t index = code + t.valueOffset[size_t(len)];
+        if (index < 0 || index >= t.count) return -1;
+        Consume(len);
+        return t.values[size_t(index)];
+      }
+    }
+    return -1;
+  }
+
+  // At a restart boundary: the rest of the current byte is padding, and a
+  // restart marker must come next. Resets the reader past it.
+  bool Restart() {
+    if (bits_ - padded_ >= 8) return false;  // data left before the marker
+    if (!marker_) {
+      if (p_ + 1 >= end_ || p_[0] != 0xFF) return false;
+      marker_ = true;
+    }
+    if (p_ + 1 >= end_ || p_[1] < 0xD0 || p_[1] > 0xD7) return false;
+    p_ += 2;
+    marker_ = false;
+    buf_ = 0;
+    bits_ = 0;
+    padded_ = 0;
+    return true;
+  }
+
+ private:
+  const uint8_t* p_;
+  const uint8_t* end_;
+  uint64_t buf_ = 0;
+  int32_t bits_ = 0;
+  int32_t padded_ = 0;
+  bool marker_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// Inverse DCT: the integer Loeffler-Ligtenberg-Moschytz transform with 13-bit
+// constants and two extra bits kept between the passes. 64-bit arithmetic
+// keeps damaged coefficients from overflowing.
+
+constexpr int kConstBits = 13;
+constexpr int kPass1Bits = 2;
+constexpr int64_t kFix0_298631336 = 2446;
+constexpr int64_t kFix0_390180644 = 3196;
+constexpr int64_t kFix0_541196100 = 4433;
+constexpr int64_t kFix0_765366865 = 6270;
+constexpr int64_t kFix0_899976223 = 7373;
+constexpr int64_t kFix1_175875602 = 9633;
+constexpr int64_t kFix1_501321110 = 12299;
+constexpr int64_t kFix1_847759065 = 15137;
+constexpr int64_t kFix1_961570560 = 16069;
+constexpr int64_t kFix2_053119869 = 16819;
+constexpr int64_t kFix2_562915447 = 20995;
+constexpr int64_t kFix3_072711026 = 25172;
+
+inline int64_t Descale(int64_t x, int n) { return (x + (int64_t(1) << (n - 1))) >> n; }
+
+inline uint8_t Sample(int64_t v) { return uint8_t(std::clamp<int64_t>(v + 128, 0, 255)); }
+
+// One 8-point transform, even and odd parts; the results in o[] are still
+// scaled up by the constants' 13 bits.
+struct idct8 {
+  int64_t o[8];
+  void Run(int64_t i0, int64_t i1, int64_t i2, int64_t i3, int64_t i4, int64_t i5, int64_t i6, int64_t i7) {
+    int64_t z1 = (i2 + i6) * kFix0_541196100;
+    int64_t tmp2 = z1 - i6 * kFix1_847759065;
+    int64_t tmp3 = z1 + i2 * kFix0_765366865;
+    int64_t tmp0 = (i0 + i4) * (int64_t(1) << kConstBits);
+    int64_t tmp1 = (i0 - i4) * (int64_t(1) << kConstBits);
+    int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
+    int64_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+
+    tmp0 = i7;
+    tmp1 = i5;
+    tmp2 = i3;
+    tmp3 = i1;
+    z1 = tmp0 + tmp3;
+    int64_t z2 = tmp1 + tmp2, z3 = tmp0 + tmp2, z4 = tmp1 + tmp3;
+    int64_t z5 = (z3 + z4) * kFix1_175875602;
+    tmp0 *= kFix0_298631336;
+    tmp1 *= kFix2_053119869;
+    tmp2 *= kFix3_072711026;
+    tmp3 *= kFix1_501321110;
+    z1 *= -kFix0_899976223;
+    z2 *= -kFix2_562915447;
+    z3 = z3 * -kFix1_961570560 + z5;
+    z4 = z4 * -kFix0_390180644 + z5;
+    tmp0 += z1 + z3;
+    tmp1 += z2 + z4;
+    tmp2 += z2 + z3;
+    tmp3 += z1 + z4;
+    o[0] = tmp10 + tmp3;
+    o[7] = tmp10 - tmp3;
+    o[1] = tmp11 + tmp2;
+    o[6] = tmp11 - tmp2;
+    o[2] = tmp12 + tmp1;
+    o[5] = tmp12 - tmp1;
+    o[3] = tmp13 + tmp0;
+    o[4] = tmp13 - tmp0;
+  }
+};
+
+void InverseDct(const int16_t* in, uint8_t* out, int32_t stride) {
+  int64_t ws[64];
+  for (int c = 0; c < 8; ++c) {
+    const int16_t* col = in + c;
+    if (!(col[8] | col[16] | col[24] | col[32] | col[40] | col[48] | col[56])) {
+      int64_t dc = int64_t(col[0]) * (1 << kPass1Bits);
+      for (int r = 0; r < 8; ++r) ws[r * 8 + c] = dc;
+      continue;
+    }
+    idct8 t;
+    t.Run(col[0], col[8], col[16], col[24], col[32], col[40], col[48], col[56]);
+    for (int r = 0; r < 8; ++r) ws[r * 8 + c] = Descale(t.o[r], kConstBits - kPass1Bits);
+  }
+  for (int r = 0; r < 8; ++r) {
+    const int64_t* row = ws + r * 8;
+    uint8_t* o = out + r * stride;
+    if (!(row[1] | row[2] | row[3] | row[4] | row[5] | row[6] | row[7])) {
+      std::memset(o, Sample(Descale(row[0], kPass1Bits + 3)), 8);
+      continue;
+    }
+    idct8 t;
+    t.Run(row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7]);
+    for (int i = 0; i < 8; ++i) o[i] = Sample(Descale(t.o[i], kConstBits + kPass1Bits + 3));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Colour conversion: R = Y + 1.402 (Cr - 128), G = Y - 0.34414 (Cb - 128) -
+// 0.71414 (Cr - 128), B = Y + 1.772 (Cb - 128), rounded to the nearest
+// integer with halves to even and clamped. The offsets are computed exactly in
+// units of 1/100000. A table entry e holds 2 * offset rounded half up, or
+// 2 * offset rounded down plus 1 when the offset lies exactly halfway between
+// two integers; Apply then picks the even one of the two.
+
+struct colourTables {
+  std::array<int16_t, 256> red{}, blue{};
+  std::vector<int16_t> green;  // [cb * 256 + cr]
+  std::array<uint8_t, 1024> clamp{};  // index v + 384
+
+  static int16_t Entry(int64_t num) {
+    const int64_t den = 100000;
+    int64_t f = num >= 0 ? num / den : -((-num + den - 1) / den);
+    int64_t rem = num - f * den;
+    if (rem > den / 2) return int16_t((f + 1) * 2);
+    if (rem == den / 2) return int16_t(f * 2 + 1);
+    return int16_t(f * 2);
+  }
+  colourTables() : green(65536) {
+    for (int i = 0; i < 256; ++i) {
+      red[size_t(i)] = Entry(140200 * int64_t(i - 128));
+      blue[size_t(i)] = Entry(177200 * int64_t(i - 128));
+    }
+    for (int cb = 0; cb < 256; ++cb)
+      for (int cr = 0; cr < 256; ++cr)
+        green[size_t(cb * 256 + cr)] = Entry(-34414 * int64_t(cb - 128) - 71414 * int64_t(cr - 128));
+    for (int v = 0; v < 1024; ++v) clamp[size_t(v)] = uint8_t(std::clamp(v - 384, 0, 255));
+  }
+  // y plus the offset x + 1/2 (x = e >> 1) when e is odd: halves go to the
+  // even neighbour.
+  uint32_t Apply(int32_t y, int32_t e) const {
+    int32_t v = y + (e >> 1);
+    v += e & v & 1;
+    return clamp[size_t(v + 384)];
+  }
+};
+
+const colourTables& Colours() {
+  static const colourTables tables;
+  return tables;
+}
+
+// ---------------------------------------------------------------------------
+// The decoder.
+
+class jpegDecoder {
+ public:
+  jpegDecoder(std::span<const uint8_t> bytes, imageData& frame) : data_(bytes), frame_(frame) {}
+
+  void Run() {
+    size_t pos = 0;
+    const size_t n = data_.size();
+    for (;;) {
+      while (pos < n && data_[pos] != 0xFF) ++pos;
+      while (pos < n && data_[pos] == 0xFF) ++pos;  // fill bytes
+      if (pos >= n) return;
+      uint8_t code = data_[pos++];
+      if (code == 0xD9) return;  // end of image
+      if (code < 2 || (code >= 0xD0 && code <= 0xD8)) continue;
+      if (pos + 2 > n) return;
+      size_t length = size_t(data_[pos]) << 8 | data_[pos + 1];
+      if (length < 2) return;
+      size_t end = std::min(pos + length, n);
+      std::span<const uint8_t> segment = data_.subspan(pos + 2, end - pos - 2);
+      pos = end;
+      switch (code) {
+        case 0xC0:
+          if (!FrameHeader(segment, n - pos)) return;
+          break;
+        case 0xC4:
+          if (!HuffmanTables(segment)) return;
+          break;
+        case 0xCC:  // arithmetic coding
+          return;
+        case 0xDB:
+          if (!QuantTables(segment)) return;
+          break;
+        case 0xDD:
+          if (segment.size() < 2) return;
+          restartInterval_ = int32_t(segment[0]) << 8 | segment[1];
+          break;
+        case 0xDA:
+          Scan(segment, pos);
+          return;  // only one scan is decoded
+        default:
+          break;  // other frame types, APPn, COM and the rest are skipped
+      }
+    }
+  }
+
+ private:
+  bool FrameHeader(std::span<const uint8_t> s, size_t bytesAfter) {
+    if (s.size() < 6) return false;
+    int64_t height = int64_t(s[1]) << 8 | s[2];
+    int64_t width = int64_t(s[3]) << 8 | s[4];
+    size_t count = s[5];
+    // Greyscale and YCbCr are decoded; other component counts are refused.
+    if ((count != 1 && count != 3) || s.size() < 6 + 3 * count) return false;
+    int64_t fillable = (int64_t(bytesAfter) + 1) * kPixelsPerByte;
+    if (!ImageAllocate(frame_, width, height, fillable)) return false;
+    components_.assign(count, component{});
+    for (size_t i = 0; i < count; ++i) {
+      component& c = components_[i];
+      c.id = s[6 + 3 * i];
+      c.h = s[7 + 3 * i] >> 4;
+      c.v = s[7 + 3 * i] & 15;
+      c.tq = s[8 + 3 * i];
+      if (c.id < 1 || c.id > 5 || c.tq > 3) return false;
+    }
+    return true;
+  }
+
+  bool QuantTables(std::span<const uint8_t> s) {
+    size_t at = 0;
+    while (at < s.size()) {
+      int32_t precision = s[at] >> 4, number = s[at] & 15;
+      ++at;
+      if (number > 3 || precision > 1) return false;
+      size_t need = precision ? 128 : 64;
+      if (s.size() - at < need) return false;
+      quantTable& t = quant_[size_t(number)];
+      for (size_t k = 0; k < 64; ++k) {
+        uint16_t v = precision ? uint16_t(s[at + 2 * k] << 8 | s[at + 2 * k + 1]) : s[at + k];
+        t.q[kZigzag[k]] = v;
+      }
+      t.defined = true;
+      at += need;
+    }
+    return true;
+  }
+
+  bool HuffmanTables(std::span<const uint8_t> s) {
+    size_t at = 0;
+    while (at < s.size()) {
+      int32_t tableClass = s[at] >> 4, number = s[at] & 15;
+      ++at;
+      if (tableClass > 1 || number > 3 || s.size() - at < 16) return false;
+      const uint8_t* counts = &s[at];
+      at += 16;
+      size_t total = 0;
+      for (int i = 0; i < 16; ++i) total += counts[i];
+      if (total > 256 || s.size() - at < total) return false;
+      huffmanTable& t = (tableClass ? ac_ : dc_)[size_t(number)];
+      if (t.defined) return false;  // a table is defined once per file
+      std::copy_n(&s[at], total, t.values.begin());
+      at += total;
+      if (!BuildHuffman(t, counts, tableClass == 1)) return false;
+      t.defined = true;
+    }
+    return true;
+  }
+
+  void Scan(std::span<const uint8_t> s, size_t dataStart) {
+    if (components_.empty() || s.empty()) return;
+    size_t count = s[0];
+    if (count != components_.size() || s.size() < 1 + 2 * count) return;
+    std::vector<component*> order;
+    for (size_t i = 0; i < count; ++i) {
+      int32_t id = s[1 + 2 * i];
+      if (id < 1 || id > 5) return;
+      auto it = std::find_if(components_.begin(), components_.end(), [&](const component& c) { return c.id == id; });
+      if (it == components_.end() || std::find(order.begin(), order.end(), &*it) != order.end()) return;
+      it->td = s[2 + 2 * i] >> 4;
+      it->ta = s[2 + 2 * i] & 15;
+      if (it->td > 3 || it->ta > 3 || !dc_[size_t(it->td)].defined || !ac_[size_t(it->ta)].defined ||
+          !quant_[size_t(it->tq)].defined)
+        return;
+      order.push_back(&*it);
+    }
+    // A single component forms its own blocks whatever its sampling factors.
+    if (count == 1) components_[0].h = components_[0].v = 1;
+    int32_t hMax = 0, vMax = 0;
+    for (const component& c : components_) {
+      if (c.h < 1 || c.v < 1) return;
+      hMax = std::max(hMax, c.h);
+      vMax = std::max(vMax, c.v);
+    }
+    if (hMax > 2 || vMax > 2) return;
+
+    const int32_t mcuWidth = 8 * hMax, mcuHeight = 8 * vMax;
+    const int32_t mcusX = (frame_.width + mcuWidth - 1) / mcuWidth;
+    const int32_t mcusY = (frame_.height + mcuHeight - 1) / mcuHeight;
+    for (component& c : components_) {
+      c.shiftX = c.h < hMax;
+      c.shiftY = c.v < vMax;
+      c.stride = mcusX * c.h * 8;
+      c.plane.assign(size_t(c.stride) * size_t(c.v * 8), 0);
+    }
+
+    bitReader bits(data_.data() + dataStart, data_.data() + data_.size());
+    alignas(16) int16_t block[64];
+    int64_t mcu = 0;
+    for (int32_t my = 0; my < mcusY; ++my) {
+      for (int32_t mx = 0; mx < mcusX; ++mx, ++mcu) {
+        if (restartInterval_ && mcu > 0 && mcu % restartInterval_ == 0) {
+          if (!bits.Restart()) return ConvertRow(my, mx, mcuWidth, mcuHeight);
+          for (component& c : components_) c.pred = 0;
+        }
+        for (component* c : order) {
+          const quantTable& q = quant_[size_t(c->tq)];
+          for (int32_t by = 0; by < c->v; ++by) {
+            for (int32_t bx = 0; bx < c->h; ++bx) {
+              if (!DecodeBlock(bits, *c, q, block)) return ConvertRow(my, mx, mcuWidth, mcuHeight);
+              uint8_t* out = c->plane.data() + size_t(by * 8) * size_t(c->stride) + size_t((mx * c->h + bx) * 8);
+              InverseDct(block, out, c->stride);
+            }
+          }
+        }
+        if (bits.Overrun()) return ConvertRow(my, mx, mcuWidth, mcuHeight);
+      }
+      ConvertRow(my, mcusX, mcuWidth, mcuHeight);
+    }
+  }
+
+  bool DecodeBlock(bitReader& bits, component& c, const quantTable& q, int16_t* block) {
+    std::memset(block, 0, 64 * sizeof(int16_t));
+    int32_t size = bits.Decode(dc_[size_t(c.td)]);
+    if (size < 0 || size > 11) return false;
+    int32_t diff = size ? Extend(bits.Bits(size), size) : 0;
+    c.pred = std::clamp(c.pred + diff, -32768, 32767);
+    block[0] = ClampCoefficient(int64_t(c.pred) * q.q[0]);
+    const huffmanTable& ac = ac_[size_t(c.ta)];
+    for (int32_t k = 1; k < 64;) {
+      int32_t fast = ac.fastAc[bits.Peek(kFastBits)];
+      if (fast) {
+        k += (fast >> 4) & 15;
+        bits.Consume(fast & 15);
+        if (k > 63) return false;
+        int32_t z = kZigzag[k++];
+        block[z] = ClampCoefficient(int64_t(fast >> 8) * q.q[size_t(z)]);
+        continue;
+      }
+      int32_t rs = bits.Decode(ac);
+      if (rs < 0) return false;
+      int32_t run = rs >> 4, s = rs & 15;
+      if (s == 0) {
+        if (run != 15) break;  // end of block
+        k += 16;
+        continue;
+      }
+      k += run;
+      if (k > 63) return false;
+      int32_t z = kZigzag[k++];
+      block[z] = ClampCoefficient(int64_t(Extend(bits.Bits(s), s)) * q.q[size_t(z)]);
+    }
+    return true;
+  }
+
+  // Converts the first `mcus` MCUs of MCU row `my` into pixels.
+  void ConvertRow(int32_t my, int32_t mcus, int32_t mcuWidth, int32_t mcuHeight) {
+    const int32_t y0 = my * mcuHeight;
+    const int32_t rows = std::min(mcuHeight, frame_.height - y0);
+    const int32_t columns = std::min(mcus * mcuWidth, frame_.width);
+    if (columns <= 0 || rows <= 0) return;
+    uint32_t* pixels = frame_.pixels.data() + size_t(y0) * size_t(frame_.width);
+    if (components_.size() == 1) {
+      const component& c = components_[0];
+      for (int32_t y = 0; y < rows; ++y) {
+        const uint8_t* in = c.plane.data() + size_t(y) * size_t(c.stride);
+        uint32_t* out = pixels + size_t(y) * size_t(frame_.width);
+        for (int32_t x = 0; x < columns; ++x) out[x] = uint32_t(in[x]) * 0x010101u;
+      }
+      return;
+    }
+    const colourTables& t = Colours();
+    const component &cy = components_[0], &cb = components_[1], &cr = components_[2];
+    for (int32_t y = 0; y < rows; ++y) {
+      const uint8_t* py = cy.plane.data() + size_t(y >> cy.shiftY) * size_t(cy.stride);
+      const uint8_t* pb = cb.plane.data() + size_t(y >> cb.shiftY) * size_t(cb.stride);
+      const uint8_t* pr = cr.plane.data() + size_t(y >> cr.shiftY) * size_t(cr.stride);
+      uint32_t* out = pixels + size_t(y) * size_t(frame_.width);
+      if (!cy.shiftX && cb.shiftX == cr.shiftX) {
+        // Full-resolution luma; chroma shared by 1 or 2 neighbouring pixels.
+        const int32_t step = 1 << cb.shiftX;
+        for (int32_t x = 0, cx = 0; x < columns; x += step, ++cx) {
+          int32_t b = pb[cx], r = pr[cx];
+          int32_t er = t.red[size_t(r)], eb = t.blue[size_t(b)], eg = t.green[size_t(b * 256 + r)];
+          for (int32_t i = 0; i < step && x + i < columns; ++i) {
+            int32_t l = py[x + i];
+            out[x + i] = t.Apply(l, er) << 16 | t.Apply(l, eg) << 8 | t.Apply(l, eb);
+          }
+        }
+        continue;
+      }
+      for (int32_t x = 0; x < columns; ++x) {
+        int32_t l = py[x >> cy.shiftX], b = pb[x >> cb.shiftX], r = pr[x >> cr.shiftX];
+        out[x] = t.Apply(l, t.red[size_t(r)]) << 16 | t.Apply(l, t.green[size_t(b * 256 + r)]) << 8 |
+                 t.Apply(l, t.blue[size_t(b)]);
+      }
+    }
+  }
+
+  std::span<const uint8_t> data_;
+  imageData& frame_;
+  std::vector<component> components_;
+  std::array<quantTable, 4> quant_;
+  std::array<huffmanTable, 4> dc_, ac_;
+  int32_t restartInterval_ = 0;
+};
+
+}  // namespace
+
+void ImageJPGStart() {
+  LogVersion("rynImageJPG - Version Alpha.0");
+  g = jpgState{};
+  g.started = true;
+}
+
+void ImageJPGStop() { g = jpgState{}; }
+
+void ImageDecodeJPEG(std::span<const uint8_t> bytes, imageData& frame) {
+  jpegDecoder(bytes, frame).Run();
+  frame.bitsPerPixel = 24;
+}
+
+void ImageLoadJPEG(const std::string& fileName, imageData* frame) {
+  if (!frame) return;
+  std::optional<std::vector<uint8_t>> bytes = ImageReadFile(fileName);
+  if (!bytes) return;
+  ImageDecodeJPEG(*bytes, *frame);
+}

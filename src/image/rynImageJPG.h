@@ -1,0 +1,33 @@
+// JPEG decoder: baseline sequential DCT files with Huffman coding (JFIF).
+//
+// The decoder handles one scan of 8-bit samples: three interleaved components
+// (Y, Cb, Cr) with sampling factors of 1 or 2 (4:4:4, 4:2:2, 4:2:0 and the
+// like), or a single greyscale component, which is shown as grey. Chroma is
+// upsampled by repetition and converted with the JFIF equations, rounded to
+// the nearest value. Restart intervals, byte stuffing and 8- or 16-bit
+// quantisation tables are handled; the inverse DCT is the accurate integer
+// Loeffler-Ligtenberg-Moschytz transform, and Huffman codes are looked up nine
+// bits at a time.
+//
+// Other frame types (progressive, extended, lossless, hierarchical,
+// arithmetic coding) and files of other component counts yield no pixels:
+// the frame stays 0 x 0. An error inside the compressed data stops decoding
+// there; the pixels decoded so far stay, the rest stay 0, and the frame is
+// not marked failed. The frame is sized only when the file holds enough data
+// to fill it. Nothing is logged.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+struct imageData;
+
+void ImageJPGStart();
+void ImageJPGStop();
+
+// Reads the file through the data-file module and decodes it into the frame;
+// a file that cannot be opened leaves the frame unchanged.
+void ImageLoadJPEG(const std::string& fileName, imageData* frame);
+// Decodes a JPEG file held in memory into the frame.
+void ImageDecodeJPEG(std::span<const uint8_t> bytes, imageData& frame);

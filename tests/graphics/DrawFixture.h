@@ -1,0 +1,92 @@
+// A real window under Xvfb with a display for drawing tests, and the image
+// and font files such tests draw.
+#pragma once
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "framework/rynBytes.h"
+#include "graphics/rynGraphics.h"
+#include "platform/Platform.h"
+#include "shell/UntMain.h"
+#include "support/TestSupport.h"
+
+namespace test {
+
+// The colour of picture pixel (x, y) of a test image: distinct per pixel.
+inline uint32_t PatternPixel(int x, int y) { return uint32_t((x * 7) & 255) << 16 | uint32_t((y * 5) & 255) << 8 | uint32_t((x + y) & 255); }
+
+// A 24-bit BMP file (rows bottom-up, padded to 4 bytes).
+inline std::string Bmp24(int width, int height, const std::function<uint32_t(int, int)>& pixel) {
+  int pad = (4 - (width * 3) % 4) % 4;
+  byteWriter w;
+  w.Text("BM");
+  w.U32(uint32_t(54 + (width * 3 + pad) * height));
+  w.U32(0);
+  w.U32(54);
+  w.U32(40);
+  w.I32(width);
+  w.I32(height);
+  w.U16(1);
+  w.U16(24);
+  for (int i = 0; i < 6; ++i) w.U32(0);
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) {
+      uint32_t p = pixel(x, y);
+      w.U8(uint8_t(p));
+      w.U8(uint8_t(p >> 8));
+      w.U8(uint8_t(p >> 16));
+    }
+    for (int i = 0; i < pad; ++i) w.U8(0);
+  }
+  return w.AsString();
+}
+
+class DrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartEngine(dir.path().string(), switches);
+    ASSERT_TRUE(PlatformVideoStarted()) << "needs an X display (run under xvfb-run)";
+    display = MainThreadDisplayAdd(0, "Primary", true);
+    ASSERT_NE(display, -1);
+    MainThreadDisplayResize(display, 800, 600);
+    GraphicsDisplaySetMode(display, GraphicsMonitorFindMode(0, 800, 600, 32));
+  }
+  void TearDown() override {
+    MainCloseDisplays();
+    StopEngine();
+  }
+  // Starts a frame cleared to black with the 2D projection over 800 x 600.
+  void BeginFrame() {
+    GraphicsRenderBegin(display);
+    glViewport(0, 0, 800, 600);
+    GraphicsProjection2D(800, 600);
+  }
+  // The frame's pixels as 0x00RRGGBB, top row first, before presenting.
+  std::vector<uint32_t> ReadFrame() {
+    std::vector<uint8_t> rgba(800 * 600 * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::vector<uint32_t> frame(800 * 600);
+    for (int y = 0; y < 600; ++y)
+      for (int x = 0; x < 800; ++x) {
+        const uint8_t* p = &rgba[size_t(((599 - y) * 800 + x) * 4)];
+        frame[size_t(y * 800 + x)] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+      }
+    return frame;
+  }
+  std::vector<std::string> LogErrors() {
+    std::vector<std::string> errors;
+    for (const std::string& line : ReadLines(dir.path() / "results.log"))
+      if (line.rfind("Error: ", 0) == 0) errors.push_back(line);
+    return errors;
+  }
+
+  TempDir dir;
+  std::vector<std::string> switches;
+  displayId display = -1;
+};
+
+}  // namespace test
