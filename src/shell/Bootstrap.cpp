@@ -5,6 +5,7 @@
 #include "framework/rynLog.h"
 #include "framework/rynUtilities.h"
 #include "graphics/rynFont.h"
+#include "script/rynScript.h"
 #include "state/rynState.h"
 
 namespace {
@@ -22,6 +23,7 @@ constexpr moduleSteps kModules[] = {
     {FontStart, FontStop},
     {IniStart, IniStop},
     {StateStart, StateStop},
+    {ScriptInit, ScriptShutdown},
 };
 
 }  // namespace
