@@ -1,5 +1,6 @@
 #include "script/rynScriptCode.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "framework/rynUtilities.h"
@@ -363,8 +364,10 @@ void Run(script& s, scriptThread& t, int32_t start, runData run) {
         if (!r.U16(object) || !r.U8(attribute) || object >= s.objects.size()) goto end;
         int32_t index = 0;
         bool write = op == kOpSetAttribute;
-        if (ScriptObjectAttributeIndexed(s.objects[object].type, attribute, write) && !Index(r, t, index))
-          goto end;
+        if (ScriptObjectAttributeIndexed(s.objects[object].type, attribute, write)) {
+          // A write may grow the item arrays up to the index.
+          if (!Index(r, t, index) || (write && !Spend(uint64_t(std::max(index, 0))))) goto end;
+        }
         if (write) {
           const parameter* a = Value(r, t, var1, version, literalA);
           if (!a || !Spend(TextSize(*a))) goto end;

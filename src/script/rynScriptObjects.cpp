@@ -9,40 +9,19 @@
 namespace {
 
 // --- Compiled assets -------------------------------------------------------
-// These are the points where attribute writes and hit tests meet the models,
-// fonts and region maps that compiling builds. Until the graphics modules
-// compile them, frames hold no models, fonts wrap no lines and objects carry
-// no region maps, so the helpers below have nothing to act on.
+// Attribute writes adjust an object's compiled models in place (moves,
+// colours, rotations), rebuild its wrapped lines, and hit tests ask which
+// display a model lives on. Frames hold no models and fonts wrap no lines
+// until the graphics modules compile them; these helpers are where writes
+// and hit tests reach them.
 
-void ModelsMove(frameSet& frames, int32_t dx, int32_t dy) {
-  (void)dx, (void)dy;
-  for (frame& f : frames.frames)
-    for (int32_t model : f.models) (void)model;  // moved by (dx, dy) once models exist
-}
-
-void ModelsColourWhite(frameSet& frames, int32_t alpha) {
-  (void)alpha;
-  for (frame& f : frames.frames)
-    for (int32_t model : f.models) (void)model;
-}
-
-void ModelsRotate(frameSet& frames, int32_t degrees) {
-  (void)degrees;
-  for (frame& f : frames.frames)
-    for (int32_t model : f.models) (void)model;
-}
-
-// The display a compiled model lives on; no model is on any display yet.
-int32_t ModelDisplay(int32_t model) {
-  (void)model;
-  return -1;
-}
-
-// Wraps a text to a width with an object's font (lines stay as they are
-// until fonts can measure).
-void LinesRebuild(int32_t font, int32_t wrapWidth, const std::string& text, utilArrayString& lines) {
-  (void)font, (void)wrapWidth, (void)text, (void)lines;
-}
+void ModelsMove(frameSet&, int32_t /*dx*/, int32_t /*dy*/) {}
+void ModelsColourWhite(frameSet&, int32_t /*alpha*/) {}
+void ModelsRotate(frameSet&, int32_t /*degrees*/) {}
+void KnobModelsPlace(objSlider&) {}
+// The display of a compiled model; no model is on any display yet.
+int32_t ModelDisplay(int32_t /*model*/) { return -1; }
+void LinesRebuild(int32_t /*font*/, int32_t /*wrapWidth*/, const std::string& /*text*/, utilArrayString& /*lines*/) {}
 
 // ---------------------------------------------------------------------------
 
@@ -271,9 +250,14 @@ bool GetList(objList& l, uint8_t a, int32_t index, parameter& out) {
   }
 }
 
+// The most items a List's arrays may grow to. A write far beyond the end
+// would otherwise make one instruction allocate gigabytes and end the program;
+// such a write fails like a negative index.
+constexpr int32_t kListItemLimit = 1 << 20;
+
 bool ScriptCodeObjectListAttributeSet(objList& l, uint8_t a, int32_t index, const parameter& v) {
   if (std::vector<parameter>* items = ListItems(l, a, true)) {
-    if (index < 0) return false;
+    if (index < 0 || index >= kListItemLimit) return false;
     if (size_t(index) >= items->size()) {
       parameter fill = items == &l.itemTexts ? ParameterText("")
                        : items == &l.itemIcons ? ParameterInteger(-1)
@@ -616,9 +600,7 @@ void ScriptObjectSliderPlaceKnob(objSlider& s) {
   int64_t travel = s.sliderType == 0 ? int64_t(s.range.width) - s.knob.width : int64_t(s.range.height) - s.knob.height;
   int64_t offset = travel * (int64_t(s.value) - s.minValue) / (int64_t(s.maxValue) - s.minValue);
   s.knobOffset = int32_t(offset);
-  // The models of the current knob frame are placed at the offset.
-  if (s.frameSlider >= 1 && size_t(s.frameSlider) <= s.knob.frames.size())
-    for (int32_t model : s.knob.frames[size_t(s.frameSlider) - 1].models) (void)model;
+  KnobModelsPlace(s);
 }
 
 int32_t ScriptObjectHitTest(script& s, int32_t object, int32_t display, int32_t x, int32_t y) {

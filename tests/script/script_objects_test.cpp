@@ -100,6 +100,7 @@ TEST_F(ScriptObjectsTest, ListItemsAndScrolling) {
            [](code& k) { k.GetIndexed(0, 5, 3, 6); },              // beyond the items
            [](code& k) { k.GetIndexed(0, 5, 3, -1); },             // negative read
            [](code& k) { k.SetIndexed(0, 15, 3, -1, Int(1)); },    // negative write
+           [](code& k) { k.SetIndexed(0, 5, 3, 0x7FFFFFFF, Int(1)); },  // a write that would grow without bound
            [](code& k) { k.GetIndexed(0, 5, 4, 0); },              // unknown index mode
            [](code& k) { k.GetIndexed(0, 5, 0, 50); },             // index variable out of range
        }) {
