@@ -8,27 +8,27 @@ namespace {
 
 using K = scriptFieldKind;
 
-constexpr scriptFieldSpec kButton[] = {
+constexpr scriptFieldInfo kButton[] = {
     {"left", "left", K::i32, 0},          {"top", "top", K::i32, 0},
     {"frame", "frame", K::i32, 0},        {"visible", "visible", K::u8, 0},
     {"enabled", "enabled", K::u8, 0},     {"font file name", "fontFileName", K::str, 11},
     {"text", "text", K::str, 11},         {"color", "color", K::i32, 11},
     {"wrapWidth", "wrapWidth", K::i32, 11}, {"frames", "frames", K::frames, 0},
 };
-constexpr scriptFieldSpec kColor[] = {
+constexpr scriptFieldInfo kColor[] = {
     {"left", "left", K::i32, 0},   {"top", "top", K::i32, 0},         {"width", "width", K::i32, 0},
     {"height", "height", K::i32, 0}, {"color", "color", K::i32, 0},   {"alpha", "alpha", K::i32, 0},
     {"visible", "visible", K::u8, 0}, {"enabled", "enabled", K::u8, 0},
 };
-constexpr scriptFieldSpec kDisplay[] = {
+constexpr scriptFieldInfo kDisplay[] = {
     {"width", "width", K::i32, 0}, {"height", "height", K::i32, 0}, {"viewMode", "viewMode", K::i32, 2},
 };
-constexpr scriptFieldSpec kImage[] = {
+constexpr scriptFieldInfo kImage[] = {
     {"left", "left", K::i32, 0},      {"top", "top", K::i32, 0},     {"rotation", "rotation", K::i32, 0},
     {"frame", "frame", K::i32, 0},    {"visible", "visible", K::u8, 0}, {"alpha", "alpha", K::i32, 0},
     {"frames", "frames", K::frames, 0},
 };
-constexpr scriptFieldSpec kLabel[] = {
+constexpr scriptFieldInfo kLabel[] = {
     {"left", "left", K::i32, 0},
     {"top", "top", K::i32, 0},
     {"file name", "fontFileName", K::str, 0},
@@ -41,7 +41,7 @@ constexpr scriptFieldSpec kLabel[] = {
     {"wrapLineOffset", "wrapLineOffset", K::i32, 4},
     {"firstLine", "firstLine", K::i32, 10},
 };
-constexpr scriptFieldSpec kList[] = {
+constexpr scriptFieldInfo kList[] = {
     {"left", "left", K::i32, 0},
     {"top", "top", K::i32, 0},
     {"kind", "kind", K::str, 0},
@@ -62,10 +62,10 @@ constexpr scriptFieldSpec kList[] = {
     {"cells", "cells", K::frames, 0},
     {"icons", "icons", K::frames, 7},
 };
-constexpr scriptFieldSpec kPointer[] = {
+constexpr scriptFieldInfo kPointer[] = {
     {"frame", "frame", K::i32, 0}, {"visible", "visible", K::u8, 0}, {"frames", "frames", K::frames, 0},
 };
-constexpr scriptFieldSpec kSlider[] = {
+constexpr scriptFieldInfo kSlider[] = {
     {"left", "left", K::i32, 0},           {"top", "top", K::i32, 0},
     {"frameRange", "frameRange", K::i32, 0}, {"frameSlider", "frameSlider", K::i32, 0},
     {"minValue", "minValue", K::i32, 0},   {"maxValue", "maxValue", K::i32, 0},
@@ -73,35 +73,35 @@ constexpr scriptFieldSpec kSlider[] = {
     {"visible", "visible", K::u8, 0},      {"enabled", "enabled", K::u8, 0},
     {"range", "range", K::frames, 0},      {"knob", "knob", K::frames, 0},
 };
-constexpr scriptFieldSpec kMat[] = {
+constexpr scriptFieldInfo kMat[] = {
     {"left", "left", K::i32, 0}, {"top", "top", K::i32, 0},
     {"enabled", "enabled", K::u8, 0}, {"file name", "fileName", K::str, 0},
 };
-constexpr scriptFieldSpec kRender[] = {
+constexpr scriptFieldInfo kRender[] = {
     {"appRoutineName", "appRoutineName", K::str, 0},
 };
-constexpr scriptFieldSpec kAtex[] = {
+constexpr scriptFieldInfo kAtex[] = {
     {"left", "left", K::i32, 0},           {"top", "top", K::i32, 0},
     {"alpha", "alpha", K::i32, 0},         {"visible", "visible", K::u8, 0},
     {"texture", "texture", K::str, 0},     {"blend", "blend", K::u8, 0},
     {"uvelocity", "uvelocity", K::i32, 0}, {"vvelocity", "vvelocity", K::i32, 0},
     {"triangleCount", "triangles", K::triangles, 0},
 };
-constexpr scriptFieldSpec kAppObj[] = {
+constexpr scriptFieldInfo kAppObj[] = {
     {"enabled", "enabled", K::u8, 0},
     {"visible", "visible", K::u8, 0},
     {"scriptAnimate", "scriptAnimate", K::str, 0},
     {"scriptInObject", "scriptInObject", K::str, 0},
     {"scriptRender", "scriptRender", K::str, 0},
 };
-constexpr scriptFieldSpec kCamera[] = {
+constexpr scriptFieldInfo kCamera[] = {
     {"enabled", "enabled", K::u8, 0},       {"viewLeft", "viewLeft", K::i32, 0},
     {"viewTop", "viewTop", K::i32, 0},      {"viewWidth", "viewWidth", K::i32, 0},
     {"viewHeight", "viewHeight", K::i32, 0}, {"cameraX", "cameraX", K::i32, 0},
     {"cameraY", "cameraY", K::i32, 0},      {"objectCount", "objects", K::names, 0},
 };
 
-const scriptTypeSpec kTypes[kScriptObjectTypeCount] = {
+const scriptTypeInfo kTypes[kScriptObjectTypeCount] = {
     {"Button", "ScriptFileReadObjectButton", kButton},
     {"Color", "ScriptFileReadObjectColor", kColor},
     {"Display", "ScriptFileReadObjectDisplay", kDisplay},
@@ -212,9 +212,9 @@ bool ReadNames(byteReader& r, const char* reader, std::vector<std::string>& out)
 }
 
 bool ReadObjectBlock(byteReader& r, int32_t version, scriptFileObject& object) {
-  const scriptTypeSpec& type = kTypes[object.type];
+  const scriptTypeInfo& type = kTypes[object.type];
   for (size_t f = 0; f < type.fields.size(); ++f) {
-    const scriptFieldSpec& field = type.fields[f];
+    const scriptFieldInfo& field = type.fields[f];
     if (!ScriptFileFieldPresent(field, version)) continue;
     scriptFileValue& value = object.values[f];
     value.present = true;
@@ -281,7 +281,7 @@ void WriteFrames(byteWriter& w, int32_t version, const scriptFileFrames& frames)
 
 }  // namespace
 
-std::span<const scriptTypeSpec> ScriptFileTypes() { return kTypes; }
+std::span<const scriptTypeInfo> ScriptFileTypes() { return kTypes; }
 
 int ScriptFileFieldIndex(int32_t type, const std::string& key) {
   if (type < 0 || type >= kScriptObjectTypeCount) return -1;
@@ -291,7 +291,7 @@ int ScriptFileFieldIndex(int32_t type, const std::string& key) {
   return -1;
 }
 
-bool ScriptFileFieldPresent(const scriptFieldSpec& field, int32_t version) {
+bool ScriptFileFieldPresent(const scriptFieldInfo& field, int32_t version) {
   return version >= field.sinceVersion;
 }
 

@@ -35,21 +35,21 @@ enum class scriptFieldKind : uint8_t {
   names,      // a count and that many strings (a Camera's objects)
 };
 
-struct scriptFieldSpec {
+struct scriptFieldInfo {
   const char* name;  // as the loader's messages name it
   const char* key;   // one word, as the toolkit's text form names it
   scriptFieldKind kind;
   int32_t sinceVersion;  // absent from files older than this
 };
 
-struct scriptTypeSpec {
+struct scriptTypeInfo {
   const char* name;    // "Button"
   const char* reader;  // "ScriptFileReadObjectButton"
-  std::span<const scriptFieldSpec> fields;
+  std::span<const scriptFieldInfo> fields;
 };
 
 // The thirteen types, indexed by type code.
-std::span<const scriptTypeSpec> ScriptFileTypes();
+std::span<const scriptTypeInfo> ScriptFileTypes();
 // Index of a field of a type by key, or -1.
 int ScriptFileFieldIndex(int32_t type, const std::string& key);
 
@@ -101,4 +101,4 @@ std::vector<uint8_t> ScriptFileWrite(const scriptFileData& data);
 // An object of the type with every field at the loader's default for the version.
 scriptFileObject ScriptFileObjectNew(int32_t type, int32_t version);
 // Whether a field exists in files of a version.
-bool ScriptFileFieldPresent(const scriptFieldSpec& field, int32_t version);
+bool ScriptFileFieldPresent(const scriptFieldInfo& field, int32_t version);

@@ -245,7 +245,7 @@ struct printer {
     return {};
   }
 
-  void Field(const scriptFieldSpec& f, const scriptFileValue& v) {
+  void Field(const scriptFieldInfo& f, const scriptFileValue& v) {
     switch (f.kind) {
       case scriptFieldKind::i32:
         if (std::string(f.key).find("olor") != std::string::npos && v.number >= 0) {
@@ -621,7 +621,7 @@ struct assembler {
       std::string fieldKey = key == "triangle" ? "triangles" : key == "member" ? "objects" : key;
       int index = ScriptFileFieldIndex(type, fieldKey);
       if (index < 0) Fail(line, "object type " + h[1].text + " has no attribute \"" + key + "\"");
-      const scriptFieldSpec& f = ScriptFileTypes()[size_t(type)].fields[size_t(index)];
+      const scriptFieldInfo& f = ScriptFileTypes()[size_t(type)].fields[size_t(index)];
       if (!ScriptFileFieldPresent(f, data.version))
         Fail(line, "attribute " + key + " is absent from version " + std::to_string(data.version));
       scriptFileValue& v = o.values[size_t(index)];
