@@ -394,7 +394,8 @@ void Run(script& s, scriptThread& t, int32_t start, runData run) {
       case kOpFork: {
         int32_t address;
         if (!r.Address(address)) goto end;
-        uint64_t size = t.stack.size();
+        // A thread costs more than an instruction: every later pass visits it.
+        uint64_t size = 64 + t.stack.size();
         for (const parameter& p : t.stack) size += TextSize(p);
         if (!Spend(size)) goto end;
         auto forked = ScriptThreadNew();
