@@ -202,11 +202,23 @@ objEntry MakeObject(const scriptFileObject& o) {
   return e;
 }
 
-// Compiles one object. Drawing assets (models, fonts, region maps, textures)
-// are built here per type as the graphics modules provide them; the camera's
-// member list needs none.
-bool CompileObject(script& s, objEntry& o) {
-  if (o.type != kObjCamera) return true;
+// Compiling, one step per type. The drawing assets (models from image files,
+// the Color rectangle, Atex meshes and textures, fonts and wrapped lines,
+// region maps) are built in these steps as the graphics modules provide them;
+// a Camera's members need none. Only an Atex whose texture has no size and a
+// Mat whose map is not valid will fail a compile.
+bool CompileNothing(script&, objEntry&) { return true; }
+bool CompileButton(script&, objEntry&) { return true; }
+bool CompileColor(script&, objEntry&) { return true; }
+bool CompileImage(script&, objEntry&) { return true; }
+bool CompileLabel(script&, objEntry&) { return true; }
+bool CompileList(script&, objEntry&) { return true; }
+bool CompilePointer(script&, objEntry&) { return true; }
+bool CompileSlider(script&, objEntry&) { return true; }
+bool CompileMat(script&, objEntry&) { return true; }
+bool CompileAtex(script&, objEntry&) { return true; }
+
+bool CompileCamera(script& s, objEntry& o) {
   objCamera& c = o.camera;
   c.members.clear();
   for (const std::string& name : c.objectNames) {
@@ -219,6 +231,18 @@ bool CompileObject(script& s, objEntry& o) {
   }
   ScriptObjectsSortOrder(c.members);
   return true;
+}
+
+using compileStep = bool (*)(script&, objEntry&);
+constexpr compileStep kCompile[] = {
+    CompileButton, CompileColor,   CompileNothing, CompileImage, CompileLabel,
+    CompileList,   CompilePointer, CompileSlider,  CompileMat,   CompileNothing,
+    CompileAtex,   CompileNothing, CompileCamera,
+};
+
+bool CompileObject(script& s, objEntry& o) {
+  if (o.type < 0 || o.type >= int32_t(std::size(kCompile))) return true;
+  return kCompile[o.type](s, o);
 }
 
 // Frees what compiling built for an object.

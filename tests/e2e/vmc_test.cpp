@@ -1,6 +1,7 @@
 // hlc vmc: assembling, printing and running script files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 using namespace std::string_literals;
@@ -196,6 +197,19 @@ TEST_F(VmcTest, DisThenAsmGivesBackEveryFileByteForByte) {
     std::string bytes(file.begin(), file.end());
     ASSERT_EQ(RoundTrip(bytes), bytes) << length << " bytes";
   }
+}
+
+TEST_F(VmcTest, FuzzCorpusFilesThatLoadRoundTrip) {
+  size_t loaded = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(HL_SOURCE_DIR) + "/fuzz/corpus/script_fuzz")) {
+    std::string bytes = test::ReadFile(entry.path());
+    test::WriteFile(Path("in.vmc"), bytes);
+    if (Hlc({"dis", Path("in.vmc")}).status != 0) continue;
+    ++loaded;
+    EXPECT_EQ(RoundTrip(bytes), bytes) << entry.path();
+  }
+  EXPECT_GE(loaded, 4u);
 }
 
 TEST_F(VmcTest, AsmErrorsNameTheLine) {
