@@ -2,13 +2,18 @@
 // an add, a compare and a jump, ten million times. The script's loop runs as
 // its listener (one event per benchmark iteration); Lua runs as a separate
 // "lua5.4" process timed from start to exit. The last line gives the ratio
-// of the best script time to the best Lua time.
+// of the best script time to the best Lua time, in processor time (the
+// process's own for the script, the child's for Lua, so that other load on
+// the machine counts less) and in wall time.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <ctime>
 #include <fstream>
+
+#include <sys/resource.h>
 
 #include "framework/rynBytes.h"
 #include "framework/rynLog.h"
@@ -22,7 +27,19 @@
 namespace {
 
 constexpr int32_t kIterations = 10000000;
-double bestScript = 0, bestLua = 0;
+double bestScript = 0, bestLua = 0, bestScriptCpu = 0, bestLuaCpu = 0;
+
+double ProcessCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double ChildrenCpu() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 void Keep(double& best, double seconds) {
   if (best == 0 || seconds < best) best = seconds;
@@ -100,7 +117,9 @@ void BM_ScriptLoop(benchmark::State& state) {
   }
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
+    double cpu = ProcessCpu();
     ScriptEventPost(e.id, 1, "GO");
+    Keep(bestScriptCpu, ProcessCpu() - cpu);
     Keep(bestScript, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
 }
@@ -111,6 +130,7 @@ void BM_LuaLoop(benchmark::State& state) {
                               " do i = i + 1 end print(i)'";
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
+    double cpu = ChildrenCpu();
     std::FILE* p = popen(command.c_str(), "r");
     if (!p) {
       state.SkipWithError("lua5.4 could not be started");
@@ -123,6 +143,7 @@ void BM_LuaLoop(benchmark::State& state) {
       state.SkipWithError("lua5.4 did not run the loop (is the lua5.4 package installed?)");
       return;
     }
+    Keep(bestLuaCpu, ChildrenCpu() - cpu);
     Keep(bestLua, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
 }
@@ -134,8 +155,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (bestScriptCpu > 0 && bestLuaCpu > 0)
+    std::printf("processor time: best script loop %.1f ms, best Lua loop %.1f ms: script/Lua = %.2f\n",
+                bestScriptCpu * 1000, bestLuaCpu * 1000, bestScriptCpu / bestLuaCpu);
   if (bestScript > 0 && bestLua > 0)
-    std::printf("best script loop %.1f ms, best Lua loop %.1f ms: script/Lua = %.2f\n", bestScript * 1000,
+    std::printf("wall time: best script loop %.1f ms, best Lua loop %.1f ms: script/Lua = %.2f\n", bestScript * 1000,
                 bestLua * 1000, bestScript / bestLua);
   return 0;
 }

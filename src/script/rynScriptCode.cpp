@@ -264,9 +264,10 @@ void Run(script& s, scriptThread& t, int32_t start, runData run) {
   t.running = 1;
   codeReader r{s.code.data(), s.code.size(), size_t(start)};
   const int32_t version = s.version;
+  const bool limited = g.limited;
   parameter literalA, literalB;
   for (;;) {
-    if (r.pc >= r.size || t.paused || !Spend(1)) break;
+    if (r.pc >= r.size || t.paused || (limited && !Spend(1))) break;
     uint8_t opcode = r.code[r.pc++];
     uint8_t op = opcode & kOpMask;
     bool var1 = opcode & kOpVariable1, var2 = opcode & kOpVariable2;
