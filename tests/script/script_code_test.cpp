@@ -291,6 +291,36 @@ TEST_F(ScriptCodeTest, ForkedCodeStartsOnTheNextThreadPass) {
   EXPECT_EQ(probes.size(), 3u);
 }
 
+TEST_F(ScriptCodeTest, ThreadsAreResumedByIdAcrossScripts) {
+  // Each script forks one thread that probes when resumed.
+  code c;
+  size_t forkAt = size_t(c.Here()) + 1;
+  c.Fork(0).CallApp(0).Ret();
+  int32_t main = c.Here();
+  c.Ret();
+  std::vector<uint8_t> bytes = c.Bytes();
+  bytes[forkAt] = uint8_t(main);
+  scriptId a = Open(ScriptBytes(11, {"Probe"}, {}, bytes), "a.vmc");
+  scriptId b = Open(ScriptBytes(11, {"Probe"}, {}, bytes), "b.vmc");
+  auto sa = ScriptFind(a), sb = ScriptFind(b);
+  ASSERT_TRUE(sa && sb);
+  ASSERT_EQ(sa->threads.size(), 2u);
+  // Thread ids come from one counter: thread 0 of a, its fork, thread 0 of b, its fork.
+  EXPECT_EQ(sa->threads[1]->id, sa->threads[0]->id + 1);
+  EXPECT_EQ(sb->threads[0]->id, sa->threads[1]->id + 1);
+  EXPECT_EQ(sb->threads[1]->id, sb->threads[0]->id + 1);
+  int32_t forked = sb->threads[1]->id;
+  ScriptThreadResume(a, forked);  // not a thread of a
+  ScriptThreadResume(b, 9999);
+  ScriptThreadResume(b, -1);      // thread 0 is not paused
+  EXPECT_TRUE(probes.empty());
+  ScriptThreadResume(b, forked);
+  EXPECT_EQ(probes.size(), 1u);
+  ScriptTick(b);  // the finished thread is removed, not run again
+  EXPECT_EQ(probes.size(), 1u);
+  EXPECT_EQ(sb->threads.size(), 1u);
+}
+
 TEST_F(ScriptCodeTest, PausedStateHoldsTheThreadPass) {
   code c;
   size_t forkAt = size_t(c.Here()) + 1;
