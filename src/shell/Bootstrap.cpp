@@ -16,6 +16,7 @@
 #include "image/rynImageJPG.h"
 #include "input/rynInput.h"
 #include "shell/UntRender.h"
+#include "script/rynScript.h"
 #include "state/rynState.h"
 
 namespace {
@@ -44,6 +45,7 @@ constexpr moduleSteps kModules[] = {
     {OpenALBindingStart, OpenALBindingStop},
     {AudioInit, AudioShutdown},
     {StateStart, StateStop},
+    {ScriptInit, ScriptShutdown},
 };
 
 }  // namespace

@@ -34,6 +34,8 @@ TEST(Startup, EmptyGameFolderEndsAtOnceAndTheLogSaysWhy) {
   EXPECT_EQ(versions[2], "rynDataFile - Version 1.0");
   auto at = [&](const std::string& v) { return std::find(versions.begin(), versions.end(), v) - versions.begin(); };
   EXPECT_LT(at("rynIni - Version 1.0"), at("rynState - Version Alpha.0"));
+  EXPECT_LT(at("rynState - Version Alpha.0"), at("rynScript - Version Alpha.0"));
+  EXPECT_LT(at("rynScript - Version Alpha.0"), std::ptrdiff_t(versions.size()));
   ASSERT_LT(i, lines.size());
   EXPECT_EQ(lines[i], "Error: FontOpen - Unable to load font \"Bin\\Common\\Fonts\\Cubes.fot\".");
 }

@@ -1,0 +1,165 @@
+// The code interpreter against Lua 5.4 on the same loop: an integer counter,
+// an add, a compare and a jump, ten million times. The script's loop runs as
+// its listener (one event per benchmark iteration); Lua runs as a separate
+// "lua5.4" process timed from start to exit. The last line gives the ratio
+// of the best script time to the best Lua time, in processor time (the
+// process's own for the script, the child's for Lua, so that other load on
+// the machine counts less) and in wall time.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <ctime>
+#include <fstream>
+
+#include <sys/resource.h>
+
+#include "framework/rynBytes.h"
+#include "framework/rynLog.h"
+#include "framework/rynUtilities.h"
+#include "platform/Platform.h"
+#include "script/rynScript.h"
+#include "script/rynScriptCode.h"
+#include "script/rynScriptFile.h"
+#include "shell/Bootstrap.h"
+
+namespace {
+
+constexpr int32_t kIterations = 10000000;
+double bestScript = 0, bestLua = 0, bestScriptCpu = 0, bestLuaCpu = 0;
+
+double ProcessCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double ChildrenCpu() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void Keep(double& best, double seconds) {
+  if (best == 0 || seconds < best) best = seconds;
+}
+
+// listener:  push 0
+// loop:      jge %l0, N, done
+//            add 1, %l0
+//            jmp loop
+// done:      pop
+//            ret
+std::vector<uint8_t> LoopScript() {
+  byteWriter c;
+  c.U8(kOpReturn);  // start code
+  int32_t listener = int32_t(c.Size());
+  c.U8(kOpPush);
+  c.U8(0);
+  c.I32(0);
+  int32_t loop = int32_t(c.Size());
+  c.U8(kOpJumpGreaterEqual | kOpVariable1);
+  c.U8(2);
+  c.I32(0);
+  c.U8(0);
+  c.I32(kIterations);
+  size_t doneAt = c.Size();
+  c.I32(0);
+  c.U8(kOpAdd | kOpVariable2);
+  c.U8(0);
+  c.I32(1);
+  c.U8(2);
+  c.I32(0);
+  c.U8(kOpJump);
+  c.I32(loop);
+  c.PatchU32(doneAt, uint32_t(c.Size()));
+  c.U8(kOpPop);
+  c.U8(kOpReturn);
+  scriptFileData data;
+  data.version = 11;
+  data.listenerFlag = 1;
+  data.listenerAddress = listener;
+  data.code = c.Take();
+  return ScriptFileWrite(data);
+}
+
+struct engine {
+  std::filesystem::path folder;
+  scriptId id = 0;
+  engine() {
+    folder = std::filesystem::temp_directory_path() / ("script_bench_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::vector<uint8_t> bytes = LoopScript();
+    std::ofstream(folder / "loop.vmc", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::string game = folder.string();
+    const char* argv[] = {"script_bench", "-game", game.c_str(), "-userdatainapp"};
+    UtilSetCommandLine(4, argv);
+    LogSetEcho(true);
+    PlatformStart();
+    ModulesStart();
+    id = ScriptOpen("loop.vmc");
+  }
+  ~engine() {
+    ModulesStop();
+    PlatformStop();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+};
+
+void BM_ScriptLoop(benchmark::State& state) {
+  engine e;
+  if (!e.id) {
+    state.SkipWithError("the loop script did not load");
+    return;
+  }
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    double cpu = ProcessCpu();
+    ScriptEventPost(e.id, 1, "GO");
+    Keep(bestScriptCpu, ProcessCpu() - cpu);
+    Keep(bestScript, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_ScriptLoop)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_LuaLoop(benchmark::State& state) {
+  const std::string command = "lua5.4 -e 'local i = 0 while i < " + std::to_string(kIterations) +
+                              " do i = i + 1 end print(i)'";
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    double cpu = ChildrenCpu();
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) {
+      state.SkipWithError("lua5.4 could not be started");
+      return;
+    }
+    char line[64] = {};
+    bool ran = std::fgets(line, sizeof line, p) != nullptr;
+    int status = pclose(p);
+    if (!ran || status != 0 || std::stol(line) != kIterations) {
+      state.SkipWithError("lua5.4 did not run the loop (is the lua5.4 package installed?)");
+      return;
+    }
+    Keep(bestLuaCpu, ChildrenCpu() - cpu);
+    Keep(bestLua, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_LuaLoop)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (bestScriptCpu > 0 && bestLuaCpu > 0)
+    std::printf("processor time: best script loop %.1f ms, best Lua loop %.1f ms: script/Lua = %.2f\n",
+                bestScriptCpu * 1000, bestLuaCpu * 1000, bestScriptCpu / bestLuaCpu);
+  if (bestScript > 0 && bestLua > 0)
+    std::printf("wall time: best script loop %.1f ms, best Lua loop %.1f ms: script/Lua = %.2f\n", bestScript * 1000,
+                bestLua * 1000, bestScript / bestLua);
+  return 0;
+}

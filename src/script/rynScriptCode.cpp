@@ -1,0 +1,557 @@
+#include "script/rynScriptCode.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "framework/rynUtilities.h"
+#include "script/rynScriptObjects.h"
+#include "script/rynScriptRoutines.h"
+#include "state/rynState.h"
+
+namespace {
+
+constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
+
+struct codeState {
+  // Units of work left before every run ends; without a limit it never runs
+  // out. With a limit, copying or building a text or a stack costs its size,
+  // so that untrusted code cannot make memory grow faster than the budget.
+  uint64_t budget = kNoLimit;
+  bool limited = false;
+};
+codeState g;
+
+bool Spend(uint64_t units) {
+  if (g.budget < units) {
+    g.budget = 0;
+    return false;
+  }
+  if (g.limited) g.budget -= units;
+  return true;
+}
+
+inline int32_t I32At(const uint8_t* p) {
+  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+// Reads the code of one run; every read is checked against the code's end.
+struct codeReader {
+  const uint8_t* code;
+  size_t size;
+  size_t pc;
+
+  bool U8(uint8_t& out) {
+    if (pc >= size) return false;
+    out = code[pc++];
+    return true;
+  }
+  bool U16(uint16_t& out) {
+    if (size - pc < 2) return false;
+    out = uint16_t(code[pc] | code[pc + 1] << 8);
+    pc += 2;
+    return true;
+  }
+  bool I32(int32_t& out) {
+    if (size - pc < 4) return false;
+    out = I32At(code + pc);
+    pc += 4;
+    return true;
+  }
+  bool Address(int32_t& out) { return I32(out) && out >= 0 && size_t(out) < size; }
+};
+
+inline parameter* Slot(scriptThread& t, uint8_t mode, int32_t n) {
+  int64_t slot = mode == 1 ? int64_t(t.codeBase) - n : mode == 2 ? int64_t(t.codeBase) + n : int64_t(n);
+  if (slot < 0 || slot >= int64_t(t.stack.size())) return nullptr;
+  return &t.stack[size_t(slot)];
+}
+
+inline parameter* Variable(codeReader& r, scriptThread& t) {
+  uint8_t mode;
+  int32_t n;
+  if (!r.U8(mode) || !r.I32(n)) return nullptr;
+  return Slot(t, mode, n);
+}
+
+// A value operand: a variable's slot, or a literal decoded into `literal`.
+inline const parameter* Value(codeReader& r, scriptThread& t, bool isVariable, int32_t version, parameter& literal) {
+  if (isVariable) return Variable(r, t);
+  uint8_t type;
+  if (!r.U8(type)) return nullptr;
+  switch (type) {
+    case 0:
+      if (!r.I32(literal.integer)) return nullptr;
+      literal.type = 0;
+      return &literal;
+    case 1: {
+      uint8_t b;
+      if (!r.U8(b) || b > 1) return nullptr;
+      literal.type = 1;
+      literal.boolean = b;
+      return &literal;
+    }
+    case 2: {
+      size_t length;
+      if (version >= 9) {
+        uint16_t n;
+        if (!r.U16(n)) return nullptr;
+        length = n;
+      } else {
+        uint8_t n;
+        if (!r.U8(n)) return nullptr;
+        length = n;
+      }
+      if (r.size - r.pc < length || !Spend(length)) return nullptr;
+      literal.type = 2;
+      literal.text.assign(reinterpret_cast<const char*>(r.code + r.pc), length);
+      r.pc += length;
+      return &literal;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+// An index operand: a variable's integer value, or with mode 3 the number itself.
+inline bool Index(codeReader& r, scriptThread& t, int32_t& out) {
+  uint8_t mode;
+  int32_t n;
+  if (!r.U8(mode) || !r.I32(n)) return false;
+  if (mode == 3) {
+    out = n;
+    return true;
+  }
+  if (mode > 2) return false;
+  parameter* p = Slot(t, mode, n);
+  if (!p) return false;
+  out = ParameterToInteger(*p);
+  return true;
+}
+
+void Assign(parameter& to, const parameter& from) {
+  to.type = from.type;
+  switch (from.type) {
+    case 0: to.integer = from.integer; to.text.clear(); break;
+    case 1: to.boolean = from.boolean; to.text.clear(); break;
+    default: to = from; break;
+  }
+}
+
+size_t TextSize(const parameter& p) { return p.type == 2 ? p.text.size() : 0; }
+
+// Three-way comparison with the type of a deciding; false when a's type has none.
+inline bool Compare(const parameter& a, const parameter& b, int& result) {
+  switch (a.type) {
+    case 0: {
+      int32_t x = a.integer, y = b.type == 0 ? b.integer : ParameterToInteger(b);
+      result = x < y ? -1 : x > y ? 1 : 0;
+      return true;
+    }
+    case 1: {
+      int x = a.boolean ? 1 : 0, y = ParameterToBoolean(b) ? 1 : 0;
+      result = x - y;
+      return true;
+    }
+    case 2: {
+      int c = b.type == 2 ? a.text.compare(b.text) : a.text.compare(ParameterToText(b));
+      result = c < 0 ? -1 : c > 0 ? 1 : 0;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+inline bool Condition(uint8_t op, int c) {
+  switch (op) {
+    case kOpJumpNotEqual: return c != 0;
+    case kOpJumpEqual: return c == 0;
+    case kOpJumpGreaterEqual: return c >= 0;
+    case kOpJumpLess: return c < 0;
+    case kOpJumpGreater: return c > 0;
+    default: return c <= 0;
+  }
+}
+
+inline int32_t Wrap(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
+
+int32_t IntegerArithmetic(uint8_t op, int32_t b, int32_t a) {
+  switch (op) {
+    case kOpAdd: return Wrap(int64_t(b) + a);
+    case kOpSubtract: return Wrap(int64_t(b) - a);
+    case kOpAnd: return b & a;
+    case kOpOr: return b | a;
+    case kOpMultiply: return Wrap(int64_t(b) * a);
+    case kOpDivide:
+      if (a == 0) return 0;
+      return Wrap(int64_t(b) / a);  // the lowest value by -1 wraps to itself
+    default:
+      if (a == 0) return 0;
+      return int32_t(int64_t(b) % a);
+  }
+}
+
+bool BooleanArithmetic(uint8_t op, bool b, const parameter& a) {
+  int32_t bi = b ? 1 : 0, ai = ParameterToInteger(a);
+  switch (op) {
+    case kOpAdd: return Wrap(int64_t(bi) + ai) != 0;
+    case kOpSubtract: return bi != ai;
+    case kOpAnd: return b && ParameterToBoolean(a);
+    case kOpOr: return b || ParameterToBoolean(a);
+    case kOpMultiply: return Wrap(int64_t(bi) * ai) != 0;
+    default: return ai != 0 && bi != 0;
+  }
+}
+
+bool TextArithmetic(uint8_t op, std::string& b, const parameter& a) {
+  switch (op) {
+    case kOpAdd:
+      if (a.type == 2) {
+        if (!Spend(b.size() + a.text.size())) return false;
+        b += a.text;
+      } else {
+        b += ParameterToText(a);
+      }
+      return true;
+    case kOpSubtract:
+      if (a.type == 0) {
+        // A negative count has no meaning; the text stays as it is.
+        if (a.integer >= 0) b.resize(size_t(a.integer) < b.size() ? b.size() - size_t(a.integer) : 0);
+      } else {
+        std::string cut = ParameterToText(a);
+        size_t at = b.find(cut);
+        if (at != std::string::npos && at + cut.size() == b.size()) b.resize(at);
+      }
+      return true;
+    case kOpAnd:
+      b = ParameterToBoolean(ParameterText(b)) && ParameterToBoolean(a) ? "TRUE" : "FALSE";
+      return true;
+    case kOpOr:
+      b = ParameterToBoolean(ParameterText(b)) || ParameterToBoolean(a) ? "TRUE" : "FALSE";
+      return true;
+    default:
+      b.clear();
+      return true;
+  }
+}
+
+bool Arithmetic(uint8_t op, parameter& b, const parameter& a) {
+  if (op == kOpMove) {
+    if (!Spend(TextSize(a))) return false;
+    Assign(b, a);
+    return true;
+  }
+  switch (b.type) {
+    case 0: b.integer = IntegerArithmetic(op, b.integer, ParameterToInteger(a)); return true;
+    case 1: b.boolean = BooleanArithmetic(op, b.boolean != 0, a) ? 1 : 0; return true;
+    case 2: return TextArithmetic(op, b.text, a);
+    default: return true;
+  }
+}
+
+// Calls an app or built-in routine with the arguments below the stack top.
+bool CallRoutine(script& s, scriptThread& t, bool app, uint16_t n) {
+  int32_t saved = t.codeBase;
+  t.codeBase = int32_t(t.stack.size());
+  int32_t answer = app ? ScriptAppRoutineRun(s.id, t.id, n) : ScriptBuiltinRun(s.id, t.id, n);
+  t.codeBase = saved;
+  return answer == 1 && !s.released;
+}
+
+// The run loop: executes from pc until the run ends, the thread pauses or an
+// instruction fails.
+void Run(script& s, scriptThread& t, int32_t start, runData run) {
+  t.running = 1;
+  codeReader r{s.code.data(), s.code.size(), size_t(start)};
+  const int32_t version = s.version;
+  const bool limited = g.limited;
+  parameter literalA, literalB;
+  for (;;) {
+    if (r.pc >= r.size || t.paused || (limited && !Spend(1))) break;
+    uint8_t opcode = r.code[r.pc++];
+    uint8_t op = opcode & kOpMask;
+    bool var1 = opcode & kOpVariable1, var2 = opcode & kOpVariable2;
+    switch (op) {
+      case kOpReturn:
+        if (run.jumps.empty()) goto end;
+        r.pc = size_t(run.jumps.back().returnAddress);
+        t.codeBase = run.jumps.back().savedBase;
+        run.jumps.pop_back();
+        continue;
+      case kOpCall: {
+        int32_t address;
+        if (!r.Address(address) || !Spend(1)) goto end;
+        run.jumps.push_back({int32_t(r.pc), t.codeBase});
+        t.codeBase = int32_t(t.stack.size());
+        r.pc = size_t(address);
+        continue;
+      }
+      case kOpNot: {
+        if (!var1) goto end;
+        parameter* a = Variable(r, t);
+        if (!a) goto end;
+        switch (a->type) {
+          case 0: a->integer = ~a->integer; break;
+          case 1: a->boolean = a->boolean ? 0 : 1; break;
+          case 2: a->text = ParameterToBoolean(*a) ? "FALSE" : "TRUE"; break;
+          default: break;
+        }
+        continue;
+      }
+      case kOpJump: {
+        int32_t address;
+        if (!r.Address(address)) goto end;
+        r.pc = size_t(address);
+        continue;
+      }
+      case kOpJumpNotEqual:
+      case kOpJumpEqual:
+      case kOpJumpGreaterEqual:
+      case kOpJumpLess:
+      case kOpJumpGreater:
+      case kOpJumpLessEqual: {
+        const parameter* a = Value(r, t, var1, version, literalA);
+        if (!a) goto end;
+        const parameter* b = Value(r, t, var2, version, literalB);
+        int32_t address;
+        if (!b || !r.Address(address)) goto end;
+        int c;
+        if (Compare(*a, *b, c) && Condition(op, c)) r.pc = size_t(address);
+        continue;
+      }
+      case kOpMove:
+      case kOpAdd:
+      case kOpSubtract:
+      case kOpAnd:
+      case kOpOr:
+      case kOpMultiply:
+      case kOpDivide:
+      case kOpRemainder: {
+        const parameter* a = Value(r, t, var1, version, literalA);
+        if (!a || !var2) goto end;
+        parameter* b = Variable(r, t);
+        if (!b) goto end;
+        if (a == b) {  // the value is a copy of the slot
+          literalA = *a;
+          a = &literalA;
+        }
+        if (!Arithmetic(op, *b, *a)) goto end;
+        continue;
+      }
+      case kOpPush: {
+        const parameter* a = Value(r, t, var1, version, literalA);
+        if (!a || !Spend(1 + TextSize(*a))) goto end;
+        parameter copy;
+        Assign(copy, *a);
+        t.stack.push_back(std::move(copy));
+        continue;
+      }
+      case kOpPop:
+        if (t.stack.empty()) goto end;
+        t.stack.pop_back();
+        continue;
+      case kOpCallApp:
+      case kOpCallBuiltin: {
+        uint16_t n;
+        if (!r.U16(n)) goto end;
+        if (op == kOpCallApp && n >= s.appRoutineNames.size()) goto end;
+        if (!CallRoutine(s, t, op == kOpCallApp, n)) goto end;
+        continue;
+      }
+      case kOpSetAttribute:
+      case kOpGetAttribute: {
+        uint16_t object;
+        uint8_t attribute;
+        if (!r.U16(object) || !r.U8(attribute) || object >= s.objects.size()) goto end;
+        int32_t index = 0;
+        bool write = op == kOpSetAttribute;
+        if (ScriptObjectAttributeIndexed(s.objects[object].type, attribute, write)) {
+          // A write may grow the item arrays up to the index.
+          if (!Index(r, t, index) || (write && !Spend(uint64_t(std::max(index, 0))))) goto end;
+        }
+        if (write) {
+          const parameter* a = Value(r, t, var1, version, literalA);
+          if (!a || !Spend(TextSize(*a))) goto end;
+          parameter copy;
+          Assign(copy, *a);
+          if (!ScriptObjectAttributeSet(s, object, attribute, index, copy)) goto end;
+        } else {
+          parameter out;
+          if (!ScriptObjectAttributeGet(s, object, attribute, index, out) || !Spend(1 + TextSize(out))) goto end;
+          t.stack.push_back(std::move(out));
+        }
+        continue;
+      }
+      case kOpNop:
+        continue;
+      case kOpYield:
+        t.paused = 1;
+        t.resumeAddress = int32_t(r.pc);
+        run.instruction = opcode;
+        run.operand1IsVariable = var1;
+        run.operand2IsVariable = var2;
+        t.savedRunData = std::move(run);
+        goto end;
+      case kOpFork: {
+        int32_t address;
+        if (!r.Address(address)) goto end;
+        // A thread costs more than an instruction: every later pass visits it.
+        uint64_t size = 64 + t.stack.size();
+        for (const parameter& p : t.stack) size += TextSize(p);
+        if (!Spend(size)) goto end;
+        auto forked = ScriptThreadNew();
+        forked->paused = 1;
+        forked->resumeAddress = int32_t(r.pc);
+        forked->savedRunData = run;
+        forked->savedRunData.instruction = opcode;
+        forked->savedRunData.operand1IsVariable = var1;
+        forked->savedRunData.operand2IsVariable = var2;
+        forked->stack = t.stack;
+        forked->codeBase = t.codeBase;
+        forked->running = 1;
+        s.threads.push_back(std::move(forked));
+        r.pc = size_t(address);
+        continue;
+      }
+      default:
+        goto end;
+    }
+  }
+end:
+  if (!t.paused) t.running = 0;
+}
+
+}  // namespace
+
+parameter ParameterInteger(int32_t value) {
+  parameter p;
+  p.type = 0;
+  p.integer = value;
+  return p;
+}
+
+parameter ParameterBoolean(bool value) {
+  parameter p;
+  p.type = 1;
+  p.boolean = value ? 1 : 0;
+  return p;
+}
+
+parameter ParameterText(std::string value) {
+  parameter p;
+  p.type = 2;
+  p.text = std::move(value);
+  return p;
+}
+
+int32_t ParameterToInteger(const parameter& p) {
+  switch (p.type) {
+    case 0: return p.integer;
+    case 1: return p.boolean ? 1 : 0;
+    case 2: return UtilIntegerValue(p.text);
+    default: return 0;
+  }
+}
+
+bool ParameterToBoolean(const parameter& p) {
+  switch (p.type) {
+    case 0: return p.integer != 0;
+    case 1: return p.boolean != 0;
+    case 2: return UtilUpperCase(p.text) == "TRUE";
+    default: return false;
+  }
+}
+
+std::string ParameterToText(const parameter& p) {
+  switch (p.type) {
+    case 0: return std::to_string(p.integer);
+    case 1: return p.boolean ? "true" : "false";
+    case 2: return p.text;
+    default: return {};
+  }
+}
+
+void ScriptCodeSetInstructionLimit(uint64_t limit) {
+  g.limited = limit != 0;
+  g.budget = limit ? limit : kNoLimit;
+}
+
+void ScriptRunStart(script& s, scriptThread& t, int32_t address) {
+  if (t.paused) return;
+  t.running = 1;
+  t.codeBase = int32_t(t.stack.size());
+  if (address < 0) {  // a negative offset ends the run at once
+    t.running = 0;
+    return;
+  }
+  Run(s, t, address, runData{});
+}
+
+void ScriptEventDeliver(script& s, int32_t code, const std::string& name) {
+  if (s.threads.empty()) return;
+  std::shared_ptr<scriptThread> t = s.threads.front();
+  if (t->paused || s.hasListener != 1) return;
+  t->stack.push_back(ParameterText(name));
+  t->stack.push_back(ParameterInteger(code));
+  ScriptRunStart(s, *t, s.listenerAddress);
+  for (int i = 0; i < 2; ++i)
+    if (!t->paused && !t->stack.empty()) t->stack.pop_back();
+}
+
+void ScriptEventPostExact(scriptId id, int32_t code, const std::string& name) {
+  std::shared_ptr<script> s = ScriptFind(id);
+  if (!s || s->threads.empty()) return;
+  const scriptThread& t = *s->threads.front();
+  if (t.paused || t.running) return;
+  ScriptEventDeliver(*s, code, name);
+}
+
+void ScriptEventPost(scriptId id, int32_t code, const std::string& name) {
+  ScriptEventPostExact(id, code, UtilUpperCase(name));
+}
+
+void ScriptThreadResume(scriptId id, int32_t thread) {
+  if (StateIsPaused()) return;
+  std::shared_ptr<script> s = ScriptFind(id);
+  std::shared_ptr<scriptThread> t = ScriptThreadFind(id, thread);
+  if (!s || !t || !t->paused) return;
+  t->paused = 0;
+  Run(*s, *t, t->resumeAddress, std::move(t->savedRunData));
+}
+
+void ScriptThreadsRun(scriptId id) {
+  if (StateIsPaused()) return;
+  std::shared_ptr<script> s = ScriptFind(id);
+  if (!s) return;
+  for (size_t i = 1; i < s->threads.size();) {
+    std::shared_ptr<scriptThread> t = s->threads[i];
+    ScriptThreadResume(id, t->id);
+    if (s->released) return;
+    // Code that ran may have changed the thread list; find the thread again.
+    size_t at = i;
+    while (at < s->threads.size() && s->threads[at] != t) ++at;
+    if (at == s->threads.size()) continue;
+    if (t->paused) {
+      i = at + 1;
+    } else {
+      s->threads.erase(s->threads.begin() + std::ptrdiff_t(at));
+      i = at;
+    }
+  }
+}
+
+void ScriptTick(scriptId id) {
+  // The animation pass and the input pass of the script's objects run here,
+  // before the threads, once they are built.
+  ScriptThreadsRun(id);
+}
+
+bool ScriptIsWaiting(scriptId id) {
+  std::shared_ptr<script> s = ScriptFind(id);
+  return s && !s->threads.empty() && s->threads.front()->paused;
+}
+
+bool ScriptIsBusy(scriptId id) {
+  std::shared_ptr<script> s = ScriptFind(id);
+  return s && !s->threads.empty() && s->threads.front()->running;
+}

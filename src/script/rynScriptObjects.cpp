@@ -1,0 +1,619 @@
+#include "script/rynScriptObjects.h"
+
+#include <algorithm>
+
+#include "framework/rynLog.h"
+#include "framework/rynUtilities.h"
+#include "script/rynScriptCode.h"
+
+namespace {
+
+// --- Compiled assets -------------------------------------------------------
+// Attribute writes adjust an object's compiled models in place (moves,
+// colours, rotations), rebuild its wrapped lines, and hit tests ask which
+// display a model lives on. Frames hold no models and fonts wrap no lines
+// until the graphics modules compile them; these helpers are where writes
+// and hit tests reach them.
+
+void ModelsMove(frameSet&, int32_t /*dx*/, int32_t /*dy*/) {}
+void ModelsColourWhite(frameSet&, int32_t /*alpha*/) {}
+void ModelsRotate(frameSet&, int32_t /*degrees*/) {}
+void KnobModelsPlace(objSlider&) {}
+// The display of a compiled model; no model is on any display yet.
+int32_t ModelDisplay(int32_t /*model*/) { return -1; }
+void LinesRebuild(int32_t /*font*/, int32_t /*wrapWidth*/, const std::string& /*text*/, utilArrayString& /*lines*/) {}
+
+// ---------------------------------------------------------------------------
+
+parameter Int(int32_t v) { return ParameterInteger(v); }
+parameter Bool(uint8_t v) { return ParameterBoolean(v != 0); }
+uint8_t AsFlag(const parameter& p) { return ParameterToBoolean(p) ? 1 : 0; }
+
+// Stores a frame number, clamped to 1 when outside 1..count.
+void SetFrame(int32_t& frame, int32_t value, const frameSet& frames, const char* operation, const char* what) {
+  if (value >= 1 && size_t(value) <= frames.frames.size()) {
+    frame = value;
+    return;
+  }
+  frame = 1;
+  LogError(std::string(operation) + " - Script attempted to set invalid " + what + " number.  Clamping to first frame.");
+}
+
+void MoveFrames(frameSet& frames, int32_t left, int32_t top) {
+  ModelsMove(frames, left - frames.left, top - frames.top);
+  frames.left = left;
+  frames.top = top;
+}
+
+bool GetButton(objButton& b, uint8_t a, parameter& out) {
+  switch (a) {
+    case 0: out = Int(b.frames.left); return true;
+    case 1: out = Int(b.frames.top); return true;
+    case 2: out = Int(b.frame); return true;
+    case 3: out = Bool(b.visible); return true;
+    case 4: out = Bool(b.enabled); return true;
+    case 5: out = Int(b.frames.height); return true;
+    case 6: out = Int(b.frames.homeLeft); return true;
+    case 7: out = Int(b.frames.homeTop); return true;
+    case 8: out = ParameterText(b.text); return true;
+    case 9: out = Int(b.color); return true;
+    case 10: out = Int(b.wrapWidth); return true;
+    default: return false;
+  }
+}
+
+bool ScriptCodeObjectButtonAttributeSet(objButton& b, uint8_t a, const parameter& v) {
+  switch (a) {
+    case 0: MoveFrames(b.frames, ParameterToInteger(v), b.frames.top); return true;
+    case 1: MoveFrames(b.frames, b.frames.left, ParameterToInteger(v)); return true;
+    case 2:
+      SetFrame(b.frame, ParameterToInteger(v), b.frames, "ScriptCodeObjectButtonAttributeSet", "frame");
+      return true;
+    case 3: b.visible = AsFlag(v); return true;
+    case 4: b.enabled = AsFlag(v); return true;
+    case 5:
+      b.text = ParameterToText(v);
+      if (b.wrapWidth > 0) LinesRebuild(b.fontId, b.wrapWidth, b.text, b.lines);
+      return true;
+    case 6: b.color = ParameterToInteger(v); return true;
+    case 7:
+      b.wrapWidth = ParameterToInteger(v);
+      if (b.wrapWidth > 0) LinesRebuild(b.fontId, b.wrapWidth, b.text, b.lines);
+      return true;
+    default: return false;
+  }
+}
+
+bool GetColor(objColor& c, uint8_t a, parameter& out) {
+  switch (a) {
+    case 0: out = Int(c.left); return true;
+    case 1: out = Int(c.top); return true;
+    case 2: out = Int(c.color); return true;
+    case 3: out = Int(c.alpha); return true;
+    case 4: out = Bool(c.visible); return true;
+    case 5: out = Bool(c.enabled); return true;
+    case 6: out = Int(c.width); return true;
+    case 7: out = Int(c.height); return true;
+    default: return false;
+  }
+}
+
+bool ScriptCodeObjectColorAttributeSet(objColor& c, uint8_t a, const parameter& v) {
+  int32_t n = ParameterToInteger(v);
+  switch (a) {
+    case 0: c.left = n; return true;  // the model moves by the difference
+    case 1: c.top = n; return true;
+    case 2: c.color = n; return true;  // the model takes the new colour
+    case 3: c.alpha = n; return true;
+    case 4: c.visible = AsFlag(v); return true;
+    case 5: c.enabled = AsFlag(v); return true;
+    case 6: c.width = n; return true;  // the model's right-hand corners follow
+    case 7: c.height = n; return true;
+    default: return false;
+  }
+}
+
+bool GetDisplay(objDisplay& d, uint8_t a, parameter& out) {
+  switch (a) {
+    case 0: out = Int(d.width); return true;
+    case 1: out = Int(d.height); return true;
+    case 2:
+      out = ParameterText(d.viewMode == 0 ? "Fill" : d.viewMode == 1 ? "BestFit" : "undefined");
+      return true;
+    default: return false;
+  }
+}
+
+bool ScriptCodeObjectDisplayAttributeSet(objDisplay& d, uint8_t a, const parameter& v) {
+  switch (a) {
+    case 0: d.width = ParameterToInteger(v); return true;
+    case 1: d.height = ParameterToInteger(v); return true;
+    case 2: {
+      std::string mode = UtilUpperCase(ParameterToText(v));
+      if (mode == "FILL") d.viewMode = 0;
+      if (mode == "BESTFIT") d.viewMode = 1;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool GetImage(objImage& i, uint8_t a, parameter& out) {
+  switch (a) {
+    case 0: out = Int(i.frames.left); return true;
+    case 1: out = Int(i.frames.top); return true;
+    case 2: out = Int(i.rotation); return true;
+    case 3: out = Int(i.frame); return true;
+    case 4: out = Bool(i.visible); return true;
+    case 5: out = Int(i.alpha); return true;
+    default: return false;
+  }
+}
+
+bool ScriptCodeObjectImageAttributeSet(objImage& i, uint8_t a, const parameter& v) {
+  switch (a) {
+    case 0: MoveFrames(i.frames, ParameterToInteger(v), i.frames.top); return true;
+    case 1: MoveFrames(i.frames, i.frames.left, ParameterToInteger(v)); return true;
+    case 2: {
+      int32_t r = ParameterToInteger(v);
+      ModelsRotate(i.frames, int32_t(uint32_t(r) - uint32_t(i.rotation)));
+      i.rotation = r;
+      return true;
+    }
+    case 3:
+      SetFrame(i.frame, ParameterToInteger(v), i.frames, "ScriptCodeObjectImageAttributeSet", "frame");
+      return true;
+    case 4: i.visible = AsFlag(v); return true;
+    case 5:
+      i.alpha = ParameterToInteger(v);
+      ModelsColourWhite(i.frames, i.alpha);
+      return true;
+    default: return false;
+  }
+}
+
+bool GetLabel(objLabel& l, uint8_t a, parameter& out) {
+  switch (a) {
+    case 0: out = Int(l.left); return true;
+    case 1: out = Int(l.top); return true;
+    case 2: out = Int(l.color); return true;
+    case 3: out = ParameterText(l.text); return true;
+    case 4: out = Bool(l.visible); return true;
+    case 5: out = Int(l.wrapWidth); return true;
+    case 6: out = Int(l.wrapLineOffset); return true;
+    case 7: out = Int(l.alpha); return true;
+    case 8: out = Int(l.wrapHeight); return true;
+    case 9: out = Int(l.firstLine); return true;
+    case 10: out = Int(int32_t(l.lines.size())); return true;
+    default: return false;
+  }
+}
+
+bool ScriptCodeObjectLabelAttributeSet(objLabel& l, uint8_t a, const parameter& v) {
+  switch (a) {
+    case 0: l.left = ParameterToInteger(v); return true;
+    case 1: l.top = ParameterToInteger(v); return true;
+    case 2: l.color = ParameterToInteger(v); return true;
+    case 3:
+      l.text = ParameterToText(v);
+      if (l.wrapWidth > 0) LinesRebuild(l.fontId, l.wrapWidth, l.text, l.lines);
+      return true;
+    case 4: l.visible = AsFlag(v); return true;
+    case 5:
+      l.wrapWidth = ParameterToInteger(v);
+      if (l.wrapWidth > 0) LinesRebuild(l.fontId, l.wrapWidth, l.text, l.lines);
+      return true;
+    case 6: l.wrapLineOffset = ParameterToInteger(v); return true;
+    case 7: l.alpha = uint8_t(ParameterToInteger(v)); return true;
+    case 8: l.wrapHeight = ParameterToInteger(v); return true;
+    case 9: l.firstLine = ParameterToInteger(v); return true;
+    default: return false;
+  }
+}
+
+// An item array of a List by its get (5, 20, 21) or set (5, 15, 16) number.
+std::vector<parameter>* ListItems(objList& l, uint8_t a, bool write) {
+  if (a == 5) return &l.itemTexts;
+  if (a == (write ? 15 : 20)) return &l.itemIcons;
+  if (a == (write ? 16 : 21)) return &l.itemValues;
+  return nullptr;
+}
+
+bool GetList(objList& l, uint8_t a, int32_t index, parameter& out) {
+  if (std::vector<parameter>* items = ListItems(l, a, false)) {
+    if (index < 0 || size_t(index) >= items->size()) return false;
+    out = (*items)[size_t(index)];
+    return true;
+  }
+  switch (a) {
+    case 0: out = Int(l.cells.left); return true;
+    case 1: out = Int(l.cells.top); return true;
+    case 2: out = Int(l.color); return true;
+    case 3: out = Int(l.frame); return true;
+    case 4: out = Int(l.cellCount); return true;
+    case 6: out = Int(l.selectedIndex); return true;
+    case 7: out = Int(l.firstItem); return true;
+    case 8: out = Bool(l.visible); return true;
+    case 9: out = Bool(l.enabled); return true;
+    case 10: out = Int(l.frameSelected); return true;
+    case 11: out = Int(l.frameMouseOver); return true;
+    case 12: out = Int(l.cells.height); return true;
+    case 13: out = Int(l.cells.width); return true;
+    case 14: out = Int(l.colorSelected); return true;
+    case 15: out = ParameterText(l.kind); return true;
+    case 16: out = ParameterText(l.selectedRegion); return true;
+    case 17: out = Int(l.textOffsetX); return true;
+    case 18: out = Int(l.textOffsetY); return true;
+    case 19: out = Int(l.textWidth); return true;
+    case 22: out = Int(l.textMode); return true;
+    default: return false;
+  }
+}
+
+// The most items a List's arrays may grow to. A write far beyond the end
+// would otherwise make one instruction allocate gigabytes and end the program;
+// such a write fails like a negative index.
+constexpr int32_t kListItemLimit = 1 << 20;
+
+bool ScriptCodeObjectListAttributeSet(objList& l, uint8_t a, int32_t index, const parameter& v) {
+  if (std::vector<parameter>* items = ListItems(l, a, true)) {
+    if (index < 0 || index >= kListItemLimit) return false;
+    if (size_t(index) >= items->size()) {
+      parameter fill = items == &l.itemTexts ? ParameterText("")
+                       : items == &l.itemIcons ? ParameterInteger(-1)
+                                                : ParameterInteger(0);
+      items->resize(size_t(index) + 1, fill);
+    }
+    (*items)[size_t(index)] = v;
+    return true;
+  }
+  int32_t n = ParameterToInteger(v);
+  switch (a) {
+    case 0:
+      MoveFrames(l.cells, n, l.cells.top);
+      MoveFrames(l.icons, n, l.icons.top);
+      return true;
+    case 1:
+      MoveFrames(l.cells, l.cells.left, n);
+      MoveFrames(l.icons, l.icons.left, n);
+      return true;
+    case 2: l.color = n; return true;
+    case 3: SetFrame(l.frame, n, l.cells, "ScriptCodeObjectListAttributeSet", "frame"); return true;
+    case 4: l.cellCount = n; return true;
+    case 6: l.selectedIndex = n; return true;
+    case 7: l.firstItem = std::max(n, 0); return true;
+    case 8: l.visible = AsFlag(v); return true;
+    case 9: l.enabled = AsFlag(v); return true;
+    case 10: l.colorSelected = n; return true;
+    case 11: {
+      std::string kind = UtilUpperCase(ParameterToText(v));
+      if (kind == "HORIZONTAL" || kind == "VERTICAL") l.kind = kind;
+      return true;
+    }
+    case 12: l.textOffsetX = n; return true;
+    case 13: l.textOffsetY = n; return true;
+    case 14: l.textWidth = n; return true;
+    case 17:
+      if (n >= 0 && n <= 3)
+        l.textMode = uint8_t(n);
+      else
+        LogError("ScriptCodeObjectListAttributeSet - Invalid text mode " + std::to_string(n) + " ignored on list.");
+      return true;
+    default: return false;
+  }
+}
+
+bool GetPointer(script& s, objPointer& p, uint8_t a, parameter& out) {
+  switch (a) {
+    case 0: out = Bool(p.visible); return true;
+    case 1: out = Int(p.frame); return true;
+    // The pointer in script space as of the last input pass.
+    case 2: out = Int(s.lastPointerX); return true;
+    case 3: out = Int(s.lastPointerY); return true;
+    default: return false;
+  }
+}
+
+bool ScriptCodeObjectPointerAttributeSet(objPointer& p, uint8_t a, const parameter& v) {
+  switch (a) {
+    case 0: p.visible = AsFlag(v); return true;
+    case 1:
+      SetFrame(p.frame, ParameterToInteger(v), p.frames, "ScriptCodeObjectPointerAttributeSet", "frame");
+      return true;
+    default: return false;
+  }
+}
+
+bool GetSlider(objSlider& s, uint8_t a, parameter& out) {
+  switch (a) {
+    case 0: out = Int(s.range.left); return true;
+    case 1: out = Int(s.range.top); return true;
+    case 2: out = Int(s.frameRange); return true;
+    case 3: out = Int(s.frameSlider); return true;
+    case 4: out = Int(s.minValue); return true;
+    case 5: out = Int(s.maxValue); return true;
+    case 6: out = Int(s.value); return true;
+    case 7: out = Bool(s.visible); return true;
+    case 8: out = Bool(s.enabled); return true;
+    case 9: out = Int(s.range.height); return true;
+    default: return false;
+  }
+}
+
+bool ScriptCodeObjectSliderAttributeSet(objSlider& s, uint8_t a, const parameter& v) {
+  int32_t n = ParameterToInteger(v);
+  switch (a) {
+    case 0:
+      MoveFrames(s.range, n, s.range.top);
+      MoveFrames(s.knob, n, s.knob.top);
+      return true;
+    case 1:
+      MoveFrames(s.range, s.range.left, n);
+      MoveFrames(s.knob, s.knob.left, n);
+      return true;
+    case 2:
+      SetFrame(s.frameRange, n, s.range, "ScriptCodeObjectSliderAttributeSet", "frame range");
+      return true;
+    case 3:
+      SetFrame(s.frameSlider, n, s.knob, "ScriptCodeObjectSliderAttributeSet", "frame slider");
+      return true;
+    case 4:
+      s.minValue = std::min(n, s.maxValue);
+      s.value = std::max(s.value, s.minValue);
+      ScriptObjectSliderPlaceKnob(s);
+      return true;
+    case 5:
+      s.maxValue = std::max(n, s.minValue);
+      s.value = std::min(s.value, s.maxValue);
+      ScriptObjectSliderPlaceKnob(s);
+      return true;
+    case 6:
+      s.value = std::clamp(n, s.minValue, s.maxValue);
+      ScriptObjectSliderPlaceKnob(s);
+      return true;
+    case 7: s.visible = AsFlag(v); return true;
+    case 8: s.enabled = AsFlag(v); return true;
+    default: return false;
+  }
+}
+
+bool GetMat(objMat& m, uint8_t a, parameter& out) {
+  switch (a) {
+    case 0: out = Int(m.left); return true;
+    case 1: out = Int(m.top); return true;
+    case 2: out = Bool(m.enabled); return true;
+    case 3: out = ParameterText(m.fileName); return true;
+    default: return false;
+  }
+}
+
+bool ScriptCodeObjectMatAttributeSet(objMat& m, uint8_t a, const parameter& v) {
+  switch (a) {
+    case 0: m.left = ParameterToInteger(v); return true;
+    case 1: m.top = ParameterToInteger(v); return true;
+    case 2: m.enabled = AsFlag(v); return true;
+    case 3: m.fileName = ParameterToText(v); return true;  // the map is reloaded from it
+    default: return false;
+  }
+}
+
+bool GetAtex(objAtex& t, uint8_t a, parameter& out) {
+  switch (a) {
+    case 0: out = Int(t.left); return true;
+    case 1: out = Int(t.top); return true;
+    case 2: out = Int(t.alpha); return true;
+    case 3: out = Bool(t.visible); return true;
+    case 4: out = Int(t.uvelocity); return true;
+    case 5: out = Int(t.vvelocity); return true;
+    default: return false;
+  }
+}
+
+bool ScriptCodeObjectAtexAttributeSet(objAtex& t, uint8_t a, const parameter& v) {
+  int32_t n = ParameterToInteger(v);
+  switch (a) {
+    case 0: t.left = n; return true;  // the model moves by the difference
+    case 1: t.top = n; return true;
+    case 2: t.alpha = n; return true;
+    case 3: t.visible = AsFlag(v); return true;
+    case 4: t.uvelocity = n; return true;
+    case 5: t.vvelocity = n; return true;
+    default: return false;
+  }
+}
+
+bool GetAppObj(objAppObj& o, uint8_t a, parameter& out) {
+  switch (a) {
+    case 0: out = Bool(o.enabled); return true;
+    case 1: out = Bool(o.visible); return true;
+    default: return false;
+  }
+}
+
+bool ScriptCodeObjectAppObjAttributeSet(objAppObj& o, uint8_t a, const parameter& v) {
+  switch (a) {
+    case 0: o.enabled = AsFlag(v); return true;
+    case 1: o.visible = AsFlag(v); return true;
+    default: return false;
+  }
+}
+
+int32_t* CameraField(objCamera& c, uint8_t a) {
+  switch (a) {
+    case 1: return &c.viewLeft;
+    case 2: return &c.viewTop;
+    case 3: return &c.viewWidth;
+    case 4: return &c.viewHeight;
+    case 5: return &c.cameraX;
+    case 6: return &c.cameraY;
+    default: return nullptr;
+  }
+}
+
+void SetOrder(script& s, int32_t object, int32_t order) {
+  s.objects[size_t(object)].order = order;
+  for (objOrder& e : s.drawOrder)
+    if (e.object == object) e.order = order;
+  ScriptObjectsSortOrder(s.drawOrder);
+  for (objEntry& o : s.objects) {
+    if (o.type != kObjCamera) continue;
+    for (objOrder& m : o.camera.members)
+      if (m.object == object) m.order = order;
+    ScriptObjectsSortOrder(o.camera.members);
+  }
+}
+
+bool InRect(int32_t x, int32_t y, int32_t left, int32_t top, int64_t width, int64_t height) {
+  return x >= left && int64_t(x) < left + width && y >= top && int64_t(y) < top + height;
+}
+
+bool FirstModelOn(const frameSet& f, int32_t display) {
+  return !f.frames.empty() && !f.frames[0].models.empty() && ModelDisplay(f.frames[0].models[0]) == display;
+}
+
+// The hit test of one object of the kinds that can be hit directly or in a camera.
+bool Hit(objEntry& o, int32_t display, int32_t x, int32_t y) {
+  switch (o.type) {
+    case kObjButton: {
+      objButton& b = o.button;
+      if (!b.visible || !b.enabled || b.frame < 1 || size_t(b.frame) > b.frames.frames.size()) return false;
+      // A frame's region map, when it has one, decides instead of the rectangle.
+      return InRect(x, y, b.frames.left, b.frames.top, b.frames.width, b.frames.height);
+    }
+    case kObjColor: {
+      objColor& c = o.color;
+      return c.visible && c.enabled && ModelDisplay(c.modelId) == display &&
+             InRect(x, y, c.left, c.top, c.width, c.height);
+    }
+    case kObjList: {
+      objList& l = o.list;
+      l.overIndex = -1;
+      if (!l.visible || !l.enabled || !FirstModelOn(l.cells, display)) return false;
+      int64_t cw = l.cells.width, ch = l.cells.height;
+      bool horizontal = l.kind == "HORIZONTAL";
+      if (!InRect(x, y, l.cells.left, l.cells.top, horizontal ? cw * l.cellCount : cw,
+                  horizontal ? ch : ch * l.cellCount))
+        return false;
+      int64_t cell = horizontal ? (cw ? (int64_t(x) - l.cells.left) / cw : 0)
+                                : (ch ? (int64_t(y) - l.cells.top) / ch : 0);
+      l.overIndex = int32_t(cell + l.firstItem);
+      return true;
+    }
+    case kObjSlider: {
+      objSlider& s = o.slider;
+      if (!s.visible || !s.enabled || !FirstModelOn(s.knob, display)) return false;
+      if (s.sliderType == 0)
+        return InRect(x, y, s.knob.left + s.knobOffset, s.knob.top, s.knob.width, s.knob.height);
+      return InRect(x, y, s.knob.left, s.knob.top + s.knobOffset, s.knob.width, s.knob.height);
+    }
+    case kObjMat:
+      // Hits where the object's region map has an entry not named TRANSPARENT.
+      return false;
+    case kObjAppObj: {
+      objAppObj& a = o.appObj;
+      return a.visible && a.enabled && a.inObject && a.inObject(o.name, x, y);
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool ScriptObjectAttributeIndexed(int32_t type, uint8_t attribute, bool write) {
+  if (type != kObjList) return false;
+  return attribute == 5 || attribute == (write ? 15 : 20) || attribute == (write ? 16 : 21);
+}
+
+bool ScriptObjectAttributeGet(script& s, int32_t object, uint8_t a, int32_t index, parameter& out) {
+  if (object < 0 || size_t(object) >= s.objects.size()) return false;
+  objEntry& o = s.objects[size_t(object)];
+  if (a == 255) {
+    out = Int(o.order);
+    return true;
+  }
+  switch (o.type) {
+    case kObjButton: return GetButton(o.button, a, out);
+    case kObjColor: return GetColor(o.color, a, out);
+    case kObjDisplay: return GetDisplay(o.display, a, out);
+    case kObjImage: return GetImage(o.image, a, out);
+    case kObjLabel: return GetLabel(o.label, a, out);
+    case kObjList: return GetList(o.list, a, index, out);
+    case kObjPointer: return GetPointer(s, o.pointer, a, out);
+    case kObjSlider: return GetSlider(o.slider, a, out);
+    case kObjMat: return GetMat(o.mat, a, out);
+    case kObjAtex: return GetAtex(o.atex, a, out);
+    case kObjAppObj: return GetAppObj(o.appObj, a, out);
+    case kObjCamera:
+      if (a == 0) {
+        out = Bool(o.camera.enabled);
+        return true;
+      }
+      if (int32_t* f = CameraField(o.camera, a)) {
+        out = Int(*f);
+        return true;
+      }
+      return false;
+    default: return false;
+  }
+}
+
+bool ScriptObjectAttributeSet(script& s, int32_t object, uint8_t a, int32_t index, const parameter& v) {
+  if (object < 0 || size_t(object) >= s.objects.size()) return false;
+  objEntry& o = s.objects[size_t(object)];
+  if (a == 255) {
+    SetOrder(s, object, ParameterToInteger(v));
+    return true;
+  }
+  switch (o.type) {
+    case kObjButton: return ScriptCodeObjectButtonAttributeSet(o.button, a, v);
+    case kObjColor: return ScriptCodeObjectColorAttributeSet(o.color, a, v);
+    case kObjDisplay: return ScriptCodeObjectDisplayAttributeSet(o.display, a, v);
+    case kObjImage: return ScriptCodeObjectImageAttributeSet(o.image, a, v);
+    case kObjLabel: return ScriptCodeObjectLabelAttributeSet(o.label, a, v);
+    case kObjList: return ScriptCodeObjectListAttributeSet(o.list, a, index, v);
+    case kObjPointer: return ScriptCodeObjectPointerAttributeSet(o.pointer, a, v);
+    case kObjSlider: return ScriptCodeObjectSliderAttributeSet(o.slider, a, v);
+    case kObjMat: return ScriptCodeObjectMatAttributeSet(o.mat, a, v);
+    case kObjAtex: return ScriptCodeObjectAtexAttributeSet(o.atex, a, v);
+    case kObjAppObj: return ScriptCodeObjectAppObjAttributeSet(o.appObj, a, v);
+    case kObjCamera:
+      if (a == 0) {
+        o.camera.enabled = AsFlag(v);
+        return true;
+      }
+      if (int32_t* f = CameraField(o.camera, a)) {
+        *f = ParameterToInteger(v);
+        return true;
+      }
+      return false;
+    default: return false;
+  }
+}
+
+void ScriptObjectsSortOrder(std::vector<objOrder>& list) {
+  std::stable_sort(list.begin(), list.end(), [](const objOrder& a, const objOrder& b) { return a.order < b.order; });
+}
+
+void ScriptObjectSliderPlaceKnob(objSlider& s) {
+  if (s.minValue == s.maxValue) return;
+  int64_t travel = s.sliderType == 0 ? int64_t(s.range.width) - s.knob.width : int64_t(s.range.height) - s.knob.height;
+  int64_t offset = travel * (int64_t(s.value) - s.minValue) / (int64_t(s.maxValue) - s.minValue);
+  s.knobOffset = int32_t(offset);
+  KnobModelsPlace(s);
+}
+
+int32_t ScriptObjectHitTest(script& s, int32_t object, int32_t display, int32_t x, int32_t y) {
+  if (object < 0 || size_t(object) >= s.objects.size()) return -1;
+  objEntry& o = s.objects[size_t(object)];
+  if (o.type != kObjCamera) return Hit(o, display, x, y) ? object : -1;
+  objCamera& c = o.camera;
+  if (!InRect(x, y, c.viewLeft, c.viewTop, c.viewWidth, c.viewHeight)) return -1;
+  int64_t cx = int64_t(x) + c.cameraX - c.viewLeft, cy = int64_t(y) + c.cameraY - c.viewTop;
+  for (size_t i = c.members.size(); i-- > 0;) {
+    int32_t member = c.members[i].object;
+    if (member < 0 || size_t(member) >= s.objects.size()) continue;
+    if (Hit(s.objects[size_t(member)], display, int32_t(cx), int32_t(cy))) return member;
+  }
+  return -1;
+}

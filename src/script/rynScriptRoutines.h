@@ -1,0 +1,50 @@
+// Script routines: the registries through which script code reaches the
+// program.
+//
+// The game registers its app routines by name before the first script is
+// loaded; a script names the app routines it calls in its file and calls
+// them by position in that list (instruction 31). Names are stored upper-
+// cased and are unique within a registry; lookups upper-case the wanted name.
+// A function routine gets the calling script's id and thread id, reads its
+// arguments from that thread's stack (argument n is slot codeBase - n) with
+// the ScriptParamGet operations, writes its results with ScriptParamSet, and
+// answers 1 to let the thread go on. AppObj objects resolve their hit-test
+// and render routines by name when their script file is read.
+//
+// Built-in routines (instruction 32) answer 0 until the engine's built-ins
+// are added here; the thread that calls one stops.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "script/rynScript.h"
+
+using scriptFunctionRoutine = std::function<int32_t(scriptId, int32_t threadId)>;
+
+// Empties every registry (module start and stop).
+void ScriptRoutinesReset();
+
+bool ScriptAppRoutineRegister(const std::string& name, scriptFunctionRoutine routine);
+bool ScriptAppObjInObjectRegister(const std::string& name, scriptAppObjInObject routine);
+bool ScriptAppObjRenderRegister(const std::string& name, scriptAppObjRender routine);
+scriptAppObjInObject ScriptAppObjInObjectFind(const std::string& name);
+scriptAppObjRender ScriptAppObjRenderFind(const std::string& name);
+scriptAppObjAnimate ScriptAppObjAnimateFind(const std::string& name);
+
+// Runs entry n of the script's app routine names; 0 when it cannot.
+int32_t ScriptAppRoutineRun(scriptId script, int32_t thread, int32_t n);
+// Runs built-in routine n; 0 for a number that has no routine.
+int32_t ScriptBuiltinRun(scriptId script, int32_t thread, int32_t n);
+
+// Argument n (from 1) of a thread (-1: thread 0) that is inside a routine call.
+int32_t ScriptParamGetInteger(scriptId script, int32_t thread, int32_t n);
+bool ScriptParamGetBoolean(scriptId script, int32_t thread, int32_t n);
+std::string ScriptParamGetString(scriptId script, int32_t thread, int32_t n);
+bool ScriptParamSetInteger(scriptId script, int32_t thread, int32_t n, int32_t value);
+bool ScriptParamSetBoolean(scriptId script, int32_t thread, int32_t n, bool value);
+bool ScriptParamSetString(scriptId script, int32_t thread, int32_t n, const std::string& value);
+
+// The thread of a script by id (-1: thread 0), or null.
+std::shared_ptr<scriptThread> ScriptThreadFind(scriptId script, int32_t thread);

@@ -1,0 +1,301 @@
+#include "vmcCode.h"
+
+#include <cstring>
+
+#include "framework/rynBytes.h"
+#include "script/rynScriptCode.h"
+#include "script/rynScriptFile.h"
+#include "script/rynScriptObjects.h"
+
+namespace {
+
+constexpr vmcOpInfo kOps[] = {
+    {kOpReturn, "ret", vmcShape::kNone},
+    {kOpCall, "call", vmcShape::kAddress},
+    {kOpNot, "not", vmcShape::kVariable},
+    {kOpJump, "jmp", vmcShape::kAddress},
+    {kOpJumpNotEqual, "jne", vmcShape::kCompare},
+    {kOpJumpEqual, "jeq", vmcShape::kCompare},
+    {kOpJumpGreaterEqual, "jge", vmcShape::kCompare},
+    {kOpJumpLess, "jlt", vmcShape::kCompare},
+    {kOpJumpGreater, "jgt", vmcShape::kCompare},
+    {kOpJumpLessEqual, "jle", vmcShape::kCompare},
+    {kOpMove, "mov", vmcShape::kArithmetic},
+    {kOpAdd, "add", vmcShape::kArithmetic},
+    {kOpSubtract, "sub", vmcShape::kArithmetic},
+    {kOpAnd, "and", vmcShape::kArithmetic},
+    {kOpOr, "or", vmcShape::kArithmetic},
+    {kOpMultiply, "mul", vmcShape::kArithmetic},
+    {kOpDivide, "div", vmcShape::kArithmetic},
+    {kOpRemainder, "rem", vmcShape::kArithmetic},
+    {kOpPush, "push", vmcShape::kValue},
+    {kOpPop, "pop", vmcShape::kNone},
+    {kOpCallApp, "callapp", vmcShape::kNumber},
+    {kOpCallBuiltin, "builtin", vmcShape::kNumber},
+    {kOpSetAttribute, "set", vmcShape::kSetAttribute},
+    {kOpGetAttribute, "get", vmcShape::kGetAttribute},
+    {kOpNop, "nop", vmcShape::kNone},
+    {kOpYield, "yield", vmcShape::kNone},
+    {kOpFork, "fork", vmcShape::kAddress},
+};
+
+using names = std::vector<const char*>;
+
+// Read and write names per type code; a null entry is a number the type lacks.
+struct attributeNames {
+  names get, set;
+};
+
+const attributeNames kAttributes[kScriptObjectTypeCount] = {
+    {{"left", "top", "frame", "visible", "enabled", "height", "homeLeft", "homeTop", "text", "color", "wrapWidth"},
+     {"left", "top", "frame", "visible", "enabled", "text", "color", "wrapWidth"}},
+    {{"left", "top", "color", "alpha", "visible", "enabled", "width", "height"},
+     {"left", "top", "color", "alpha", "visible", "enabled", "width", "height"}},
+    {{"width", "height", "viewMode"}, {"width", "height", "viewMode"}},
+    {{"left", "top", "rotation", "frame", "visible", "alpha"}, {"left", "top", "rotation", "frame", "visible", "alpha"}},
+    {{"left", "top", "color", "text", "visible", "wrapWidth", "wrapLineOffset", "alpha", "wrapHeight", "firstLine",
+      "lineCount"},
+     {"left", "top", "color", "text", "visible", "wrapWidth", "wrapLineOffset", "alpha", "wrapHeight", "firstLine"}},
+    {{"left", "top", "color", "frame", "cellCount", "itemText", "selectedIndex", "firstItem", "visible", "enabled",
+      "frameSelected", "frameMouseOver", "cellHeight", "cellWidth", "colorSelected", "kind", "selectedRegion",
+      "textOffsetX", "textOffsetY", "textWidth", "itemIcon", "itemValue", "textMode"},
+     {"left", "top", "color", "frame", "cellCount", "itemText", "selectedIndex", "firstItem", "visible", "enabled",
+      "colorSelected", "kind", "textOffsetX", "textOffsetY", "textWidth", "itemIcon", "itemValue", "textMode"}},
+    {{"visible", "frame", "x", "y"}, {"visible", "frame"}},
+    {{"left", "top", "frameRange", "frameSlider", "minValue", "maxValue", "value", "visible", "enabled", "height"},
+     {"left", "top", "frameRange", "frameSlider", "minValue", "maxValue", "value", "visible", "enabled"}},
+    {{"left", "top", "enabled", "fileName"}, {"left", "top", "enabled", "fileName"}},
+    {{}, {}},
+    {{"left", "top", "alpha", "visible", "uvelocity", "vvelocity"},
+     {"left", "top", "alpha", "visible", "uvelocity", "vvelocity"}},
+    {{"enabled", "visible"}, {"enabled", "visible"}},
+    {{"enabled", "viewLeft", "viewTop", "viewWidth", "viewHeight", "cameraX", "cameraY"},
+     {"enabled", "viewLeft", "viewTop", "viewWidth", "viewHeight", "cameraX", "cameraY"}},
+};
+
+void WriteVariable(byteWriter& w, const vmcVariable& v) {
+  w.U8(v.mode);
+  w.I32(v.n);
+}
+
+void WriteValue(byteWriter& w, const vmcOperand& o, int32_t version) {
+  if (o.isVariable) return WriteVariable(w, o.variable);
+  w.U8(uint8_t(o.literal.type));
+  switch (o.literal.type) {
+    case 0: w.I32(o.literal.integer); break;
+    case 1: w.U8(o.literal.boolean); break;
+    default:
+      if (version >= 9)
+        w.U16(uint16_t(o.literal.text.size()));
+      else
+        w.U8(uint8_t(o.literal.text.size()));
+      w.Text(o.literal.text);
+      break;
+  }
+}
+
+struct decoder {
+  const std::vector<uint8_t>& code;
+  size_t pc;
+  bool ok = true;
+
+  size_t Left() const { return code.size() - pc; }
+  uint8_t U8() {
+    if (Left() < 1) return ok = false, 0;
+    return code[pc++];
+  }
+  uint16_t U16() {
+    if (Left() < 2) return ok = false, 0;
+    uint16_t v = uint16_t(code[pc] | code[pc + 1] << 8);
+    pc += 2;
+    return v;
+  }
+  int32_t I32() {
+    if (Left() < 4) return ok = false, 0;
+    uint32_t v = uint32_t(code[pc]) | uint32_t(code[pc + 1]) << 8 | uint32_t(code[pc + 2]) << 16 |
+                 uint32_t(code[pc + 3]) << 24;
+    pc += 4;
+    return int32_t(v);
+  }
+  vmcVariable Variable() {
+    vmcVariable v;
+    v.mode = U8();
+    v.n = I32();
+    return v;
+  }
+  vmcOperand Value(bool isVariable, int32_t version) {
+    vmcOperand o;
+    o.kind = vmcOperand::kValue;
+    o.isVariable = isVariable;
+    if (isVariable) {
+      o.variable = Variable();
+      return o;
+    }
+    uint8_t type = U8();
+    o.literal.type = type;
+    if (type == 0) {
+      o.literal.integer = I32();
+    } else if (type == 1) {
+      o.literal.boolean = U8();
+      if (o.literal.boolean > 1) ok = false;
+    } else if (type == 2) {
+      size_t length = version >= 9 ? U16() : U8();
+      if (!ok || Left() < length) {
+        ok = false;
+      } else {
+        o.literal.text.assign(reinterpret_cast<const char*>(code.data() + pc), length);
+        pc += length;
+      }
+    } else {
+      ok = false;
+    }
+    return o;
+  }
+};
+
+vmcOperand VariableOperand(const vmcVariable& v) {
+  vmcOperand o;
+  o.kind = vmcOperand::kVariable;
+  o.variable = v;
+  return o;
+}
+
+vmcOperand AddressOperand(int32_t address) {
+  vmcOperand o;
+  o.kind = vmcOperand::kAddress;
+  o.address = address;
+  return o;
+}
+
+}  // namespace
+
+const vmcOpInfo* VmcOpByNumber(uint8_t op) {
+  for (const vmcOpInfo& info : kOps)
+    if (info.op == op) return &info;
+  return nullptr;
+}
+
+const vmcOpInfo* VmcOpByMnemonic(const std::string& mnemonic) {
+  for (const vmcOpInfo& info : kOps)
+    if (mnemonic == info.mnemonic) return &info;
+  return nullptr;
+}
+
+std::vector<uint8_t> VmcEncode(const vmcInstruction& in, int32_t version) {
+  const vmcOpInfo* info = VmcOpByNumber(in.op);
+  byteWriter w;
+  uint8_t opcode = in.op;
+  const auto& o = in.operands;
+  switch (info ? info->shape : vmcShape::kNone) {
+    case vmcShape::kVariable: opcode |= kOpVariable1; break;
+    case vmcShape::kCompare:
+      if (o[0].isVariable) opcode |= kOpVariable1;
+      if (o[1].isVariable) opcode |= kOpVariable2;
+      break;
+    case vmcShape::kArithmetic:
+      if (o[0].isVariable) opcode |= kOpVariable1;
+      opcode |= kOpVariable2;
+      break;
+    case vmcShape::kValue:
+      if (o[0].isVariable) opcode |= kOpVariable1;
+      break;
+    case vmcShape::kSetAttribute:
+      if (o[1].isVariable) opcode |= kOpVariable1;
+      break;
+    default: break;
+  }
+  w.U8(opcode);
+  if (!info) return w.Take();
+  switch (info->shape) {
+    case vmcShape::kNone: break;
+    case vmcShape::kAddress: w.I32(o[0].address); break;
+    case vmcShape::kVariable: WriteVariable(w, o[0].variable); break;
+    case vmcShape::kCompare:
+      WriteValue(w, o[0], version);
+      WriteValue(w, o[1], version);
+      w.I32(o[2].address);
+      break;
+    case vmcShape::kArithmetic:
+      WriteValue(w, o[0], version);
+      WriteVariable(w, o[1].variable);
+      break;
+    case vmcShape::kValue: WriteValue(w, o[0], version); break;
+    case vmcShape::kNumber: w.U16(o[0].number); break;
+    case vmcShape::kSetAttribute:
+    case vmcShape::kGetAttribute:
+      w.U16(o[0].number);
+      w.U8(o[0].attribute);
+      if (o[0].index) WriteVariable(w, *o[0].index);
+      if (info->shape == vmcShape::kSetAttribute) WriteValue(w, o[1], version);
+      break;
+  }
+  return w.Take();
+}
+
+std::optional<vmcInstruction> VmcDecode(const std::vector<uint8_t>& code, size_t offset, int32_t version,
+                                        const std::vector<int32_t>& objectTypes, size_t& length) {
+  decoder d{code, offset};
+  uint8_t opcode = d.U8();
+  if (!d.ok) return std::nullopt;
+  vmcInstruction in;
+  in.op = opcode & kOpMask;
+  bool var1 = opcode & kOpVariable1, var2 = opcode & kOpVariable2;
+  const vmcOpInfo* info = VmcOpByNumber(in.op);
+  if (!info) return std::nullopt;
+  auto& o = in.operands;
+  switch (info->shape) {
+    case vmcShape::kNone: break;
+    case vmcShape::kAddress: o.push_back(AddressOperand(d.I32())); break;
+    case vmcShape::kVariable: o.push_back(VariableOperand(d.Variable())); break;
+    case vmcShape::kCompare:
+      o.push_back(d.Value(var1, version));
+      o.push_back(d.Value(var2, version));
+      o.push_back(AddressOperand(d.I32()));
+      break;
+    case vmcShape::kArithmetic:
+      o.push_back(d.Value(var1, version));
+      o.push_back(VariableOperand(d.Variable()));
+      break;
+    case vmcShape::kValue: o.push_back(d.Value(var1, version)); break;
+    case vmcShape::kNumber: {
+      vmcOperand n;
+      n.kind = vmcOperand::kNumber;
+      n.number = d.U16();
+      o.push_back(n);
+      break;
+    }
+    case vmcShape::kSetAttribute:
+    case vmcShape::kGetAttribute: {
+      bool write = info->shape == vmcShape::kSetAttribute;
+      vmcOperand a;
+      a.kind = vmcOperand::kAttribute;
+      a.number = d.U16();
+      a.attribute = d.U8();
+      if (d.ok && a.number < objectTypes.size() &&
+          ScriptObjectAttributeIndexed(objectTypes[a.number], a.attribute, write))
+        a.index = d.Variable();
+      o.push_back(a);
+      if (write) o.push_back(d.Value(var1, version));
+      break;
+    }
+  }
+  if (!d.ok) return std::nullopt;
+  length = d.pc - offset;
+  return in;
+}
+
+const char* VmcAttributeName(int32_t type, uint8_t attribute, bool write) {
+  if (attribute == 255) return "order";
+  if (type < 0 || type >= kScriptObjectTypeCount) return nullptr;
+  const names& list = write ? kAttributes[type].set : kAttributes[type].get;
+  return attribute < list.size() ? list[attribute] : nullptr;
+}
+
+std::optional<uint8_t> VmcAttributeByName(int32_t type, const std::string& name, bool write) {
+  if (name == "order") return uint8_t(255);
+  if (type < 0 || type >= kScriptObjectTypeCount) return std::nullopt;
+  const names& list = write ? kAttributes[type].set : kAttributes[type].get;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (name == list[i]) return uint8_t(i);
+  return std::nullopt;
+}
