@@ -115,6 +115,12 @@ void PlatformStop() {
 bool PlatformVideoStart() {
   if (g.videoStarted) return true;
   if (!PlatformStart()) return false;
+  // Without any display to reach, asking SDL only prints the window
+  // systems' complaints; a chosen SDL driver is always tried.
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+    SDL_SetError("No display is available (neither DISPLAY nor WAYLAND_DISPLAY is set).");
+    return false;
+  }
   g.videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   return g.videoStarted;
 }
