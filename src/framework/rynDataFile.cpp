@@ -800,3 +800,23 @@ archiveDirectory DataFileParseArchiveDirectory(const void* data, size_t size) {
   memorySource source(data, size);
   return ParseDirectory(source);
 }
+
+std::optional<std::vector<uint8_t>> DataFileReadAll(const std::string& name) {
+  int32_t file = DataFileOpen(name);
+  if (file <= 0) return std::nullopt;
+  // Read in pieces, so that a damaged size field cannot make this allocate
+  // more than the source really delivers.
+  constexpr int32_t kPiece = 1 << 20;
+  std::vector<uint8_t> bytes;
+  int32_t declared = DataFileSize(file);
+  if (declared > 0) bytes.reserve(size_t(std::min(declared, int32_t(1) << 28)));
+  for (;;) {
+    size_t at = bytes.size();
+    bytes.resize(at + kPiece);
+    int32_t got = DataFileRead(file, bytes.data() + at, kPiece);
+    bytes.resize(at + size_t(std::max(got, 0)));
+    if (got < kPiece) break;
+  }
+  DataFileClose(file);
+  return bytes;
+}

@@ -25,7 +25,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 #include <vector>
 
 void DataFileStart();
@@ -62,6 +64,10 @@ bool DataFileRawWriteFailed(int32_t handle);
 bool DataFileRawSync(int32_t handle);
 
 bool DataFileFindInSearchPath(const std::string& fileName);
+
+// Every byte of a game file, read through a handle; nothing when the file is
+// found nowhere. Only what the file really holds is allocated.
+std::optional<std::vector<uint8_t>> DataFileReadAll(const std::string& name);
 
 // The disk path of a name relative to folder, matching each component
 // exactly or else ignoring case; empty when no such file or folder exists.

@@ -105,18 +105,13 @@ std::optional<fontFile> FontFileParse(const std::vector<uint8_t>& bytes, const s
 }
 
 std::optional<fontFile> FontFileRead(const std::string& fileName) {
-  int32_t file = DataFileOpen(fileName);
-  if (file == 0) {
+  std::optional<std::vector<uint8_t>> bytes = DataFileReadAll(fileName);
+  if (!bytes) {
     LogError("FontOpen - Unable to load font \"" + fileName + "\".");
     return std::nullopt;
   }
-  int32_t size = DataFileSize(file);
-  std::vector<uint8_t> bytes(size_t(size > 0 ? size : 0));
-  int32_t got = bytes.empty() ? 0 : DataFileRead(file, bytes.data(), int32_t(bytes.size()));
-  bytes.resize(size_t(got > 0 ? got : 0));
-  DataFileClose(file);
   std::string failure;
-  std::optional<fontFile> font = FontFileParse(bytes, fileName, failure);
+  std::optional<fontFile> font = FontFileParse(*bytes, fileName, failure);
   if (!font) LogError(failure);
   return font;
 }

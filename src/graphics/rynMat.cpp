@@ -6,18 +6,6 @@
 
 namespace {
 
-// Reads a whole data file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& fileName, std::vector<uint8_t>& bytes) {
-  int32_t file = DataFileOpen(fileName);
-  if (file == 0) return false;
-  int32_t size = DataFileSize(file);
-  bytes.resize(size_t(size > 0 ? size : 0));
-  int32_t got = bytes.empty() ? 0 : DataFileRead(file, bytes.data(), int32_t(bytes.size()));
-  bytes.resize(size_t(got));
-  DataFileClose(file);
-  return true;
-}
-
 // The parse of a map file: the first failure's message, or the map.
 matRaw Parse(byteReader& in, std::string& failure) {
   matRaw raw;
@@ -82,12 +70,12 @@ matData MatNew() { return {}; }
 matRaw MatRawNew() { return {}; }
 
 matRaw MatOpenRaw(const std::string& fileName) {
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(fileName, bytes)) {
+  std::optional<std::vector<uint8_t>> bytes = DataFileReadAll(fileName);
+  if (!bytes) {
     LogError("MatOpenRaw - Unable to open \"" + fileName + "\".");
     return {};
   }
-  byteReader in(bytes);
+  byteReader in(*bytes);
   std::string failure;
   matRaw raw = Parse(in, failure);
   if (!failure.empty()) {

@@ -195,14 +195,6 @@ modelId BuildImageModel(displayId display, textureId tex, int32_t w, int32_t h) 
   return id;
 }
 
-std::vector<uint8_t> ReadWhole(int32_t file) {
-  int32_t size = DataFileSize(file);
-  std::vector<uint8_t> bytes(size_t(size > 0 ? size : 0));
-  int32_t got = bytes.empty() ? 0 : DataFileRead(file, bytes.data(), int32_t(bytes.size()));
-  bytes.resize(size_t(got > 0 ? got : 0));
-  return bytes;
-}
-
 // Reads the mesh after its header into a new model on the display; the
 // failure message when it stops early (the model made so far stays).
 std::string ReadMS3D(byteReader& in, displayId display, modelId& id) {
@@ -388,14 +380,12 @@ modelId ModelOpenMS3D(displayId id, const std::string& fileName) {
     LogError("ModelOpenMS3D - Invalid display ID \"" + std::to_string(id) + "\".");
     return -1;
   }
-  int32_t file = DataFileOpen(fileName);
-  if (file == 0) {
+  std::optional<std::vector<uint8_t>> bytes = DataFileReadAll(fileName);
+  if (!bytes) {
     LogError("ModelOpenMS3D - Unable to open file \"" + fileName + "\".");
     return -1;
   }
-  std::vector<uint8_t> bytes = ReadWhole(file);
-  DataFileClose(file);
-  byteReader in(bytes);
+  byteReader in(*bytes);
   std::string magic = in.Text(10);
   int32_t version = in.I32();
   if (!in.ok()) {
