@@ -328,6 +328,10 @@ TEST_F(ImageTest, UndecodableBitmapsBecomeThePlaceholder) {
   bmpSpec huge = good;
   huge.width = 60000;
   huge.height = 60000;
+  bmpSpec overflowing = good;  // rows x stride does not fit 64 bits
+  overflowing.bits = 65535;
+  overflowing.width = 0x7FFFFFFF;
+  overflowing.height = -0x7FFFFFFF;
   bmpSpec tableShort = good;
   tableShort.bits = 8;
   tableShort.coloursUsed = 100000;
@@ -339,6 +343,7 @@ TEST_F(ImageTest, UndecodableBitmapsBecomeThePlaceholder) {
       {"header cut short", file.substr(0, 30)},
       {"pixel rows cut short", file.substr(0, file.size() - 3)},
       {"huge size, little data", Bitmap(huge)},
+      {"size overflowing 64 bits", Bitmap(overflowing)},
       {"colour table beyond the file", Bitmap(tableShort)},
       {"empty file", ""},
   };
@@ -432,6 +437,8 @@ TEST_F(ImageTest, DamagedIconsEndWithAPlaceholderFrame) {
   std::string farOffset = IconFile({rgb});
   farOffset[18] = '\x7F';  // the directory points far past the end
   image = Load("far.ico", farOffset);
+  EXPECT_TRUE(IsPlaceholder(*image));
+  image = Load("vast.ico", IconFile({IconPicture(0x7FFFFFFF, 0x3FFFFFFF, 32, {}, {}, {})}));
   EXPECT_TRUE(IsPlaceholder(*image));
   image = Load("short.ico", std::string("\0\0\1\0", 4));
   EXPECT_TRUE(IsPlaceholder(*image));
