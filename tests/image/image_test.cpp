@@ -2,6 +2,7 @@
 // and the BMP, ICO/CUR, ANI, PCX and TGA decoders on files written here byte
 // by byte.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cstring>
 #include <vector>
@@ -100,11 +101,28 @@ TEST(ImageFrames, NewCreatesThenAppendsWithDefaultsAndLinks) {
   EXPECT_EQ(image, nullptr);
 }
 
-TEST(ImageFrames, FreeingAVeryLongChainDoesNotRecurse) {
-  imageLink image;
-  for (int i = 0; i < 200000; ++i) ImageNew(image);
-  EXPECT_EQ(ChainLength(image), 200000);
-  ImageFree(image);
+TEST(ImageFrames, FreeingALongChainDoesNotRecurse) {
+  imageLink image = std::make_unique<imageData>();
+  imageData* last = image.get();
+  for (int i = 1; i < 20000; ++i) {
+    last->next = std::make_unique<imageData>();
+    last->next->previous = last;
+    last = last->next.get();
+  }
+  EXPECT_EQ(ChainLength(image), 20000);
+  // Freed on a thread with a small stack, which a release frame by frame
+  // down the links would overflow.
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  pthread_t thread;
+  auto release = [](void* link) -> void* {
+    ImageFree(*static_cast<imageLink*>(link));
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, release, &image), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
   EXPECT_EQ(image, nullptr);
 }
 
