@@ -75,9 +75,10 @@ void Reference(benchmark::State& state, std::vector<std::string> argv) {
 // Collects the real time of each benchmark for the ratios.
 class ratioReporter : public benchmark::ConsoleReporter {
  public:
+  ratioReporter() : ConsoleReporter(OO_None) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (!r.error_occurred && r.iterations > 0) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (!r.error_occurred && r.iterations > 0) times[r.run_name.function_name] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
