@@ -58,6 +58,10 @@ bool IsDecodedDepth(int32_t bits) {
   return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
+// True when count blocks of size bytes (both positive) fit in limit bytes;
+// the product itself may not fit 64 bits.
+bool Fits(int64_t count, int64_t size, int64_t limit) { return size <= limit / count; }
+
 // Bytes of one stored row: (bits * width + 7) div 8, rounded up to 4.
 int64_t RowStride(int64_t bits, int64_t width) {
   int64_t bytes = (bits * width + 7) / 8;
@@ -169,7 +173,7 @@ void DecodeBitmap(byteReader r, imageData& frame) {
   int64_t rows = height < 0 ? -int64_t(height) : int64_t(height);
   if (width <= 0 || rows == 0) return ImageSetFailed(&frame);
   int64_t stride = RowStride(std::max<int64_t>(bits, 1), width);
-  if (stride * rows > int64_t(r.Left())) return ImageSetFailed(&frame);
+  if (!Fits(rows, stride, int64_t(r.Left()))) return ImageSetFailed(&frame);
   if (!ImageAllocate(frame, width, rows, kImageMaxPixels)) return ImageSetFailed(&frame);
   frame.bitsPerPixel = uint8_t(bits);
   ReadRows(r, frame, layout, height > 0);
@@ -209,9 +213,8 @@ iconResult DecodeIconImage(byteReader& r, imageData& frame) {
     ImageSetFailed(&frame);
     return iconResult::failed;
   }
-  int64_t colourBytes = RowStride(bits, width) * height;
-  int64_t maskBytes = RowStride(1, width) * height;
-  if (colourBytes + maskBytes > int64_t(r.Left())) {
+  int64_t rowBytes = RowStride(bits, width) + RowStride(1, width);
+  if (!Fits(height, rowBytes, int64_t(r.Left()))) {
     ImageSetFailed(&frame);
     return iconResult::failed;
   }
@@ -227,7 +230,7 @@ iconResult DecodeIconImage(byteReader& r, imageData& frame) {
   // The mask marks transparent pixels. A 32-bit picture normally carries its
   // own alpha; one whose alpha bytes are all 0 was made for the mask, so the
   // mask gives its alpha. Pictures of fewer bits have no alpha.
-  std::span<const uint8_t> mask = r.Bytes(size_t(maskBytes));
+  std::span<const uint8_t> mask = r.Bytes(size_t(RowStride(1, width) * height));
   if (bits == 32 && std::all_of(frame.pixels.begin(), frame.pixels.end(),
                                 [](uint32_t p) { return (p >> 24) == 0; })) {
     const int64_t stride = RowStride(1, width);

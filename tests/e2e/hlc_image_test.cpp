@@ -1,0 +1,120 @@
+// "hlc image info" and "hlc image convert" on small files written here.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/rynBytes.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+void InfoHeader(byteWriter& w, int32_t width, int32_t height, uint16_t bits) {
+  w.U32(40);
+  w.I32(width);
+  w.I32(height);
+  w.U16(1);
+  w.U16(bits);
+  for (int i = 0; i < 6; ++i) w.U32(0);
+}
+
+// A 2 x 1 bitmap of 24 bits: (1, 2, 3) then (4, 5, 6) as red, green, blue.
+std::string Bitmap() {
+  byteWriter w;
+  w.U16(0x4D42);
+  w.U32(0);
+  w.U32(0);
+  w.U32(54);
+  InfoHeader(w, 2, 1, 24);
+  w.Bytes(std::vector<uint8_t>{3, 2, 1, 6, 5, 4, 0, 0});
+  return w.AsString();
+}
+
+// An icon with a 1 x 1 picture of 24 bits and one stored as PNG.
+std::string Icon() {
+  byteWriter w;
+  w.U16(0);
+  w.U16(1);
+  w.U16(2);
+  for (uint32_t offset : {38u, 38u + 48u}) {
+    for (int i = 0; i < 12; ++i) w.U8(0);
+    w.U32(offset);
+  }
+  InfoHeader(w, 1, 2, 24);
+  w.Bytes(std::vector<uint8_t>{9, 8, 7, 0, 0, 0, 0, 0});
+  w.Text(std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0'));
+  return w.AsString();
+}
+
+// A 1 x 2 Targa of 32 bits with alpha.
+std::string Targa() {
+  byteWriter w;
+  w.Bytes(std::vector<uint8_t>{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 32, 0});
+  w.Bytes(std::vector<uint8_t>{1, 2, 3, 0x80, 4, 5, 6, 0xFF});
+  return w.AsString();
+}
+
+class HlcImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::WriteFile(dir_.path() / "pic.bmp", Bitmap());
+    test::WriteFile(dir_.path() / "two.ICO", Icon());
+    test::WriteFile(dir_.path() / "alpha.tga", Targa());
+    test::WriteFile(dir_.path() / "pic.png", "not ours");
+  }
+  test::runResult Hlc(std::vector<std::string> args) {
+    args.insert(args.begin(), {test::HlcPath(), "image"});
+    return test::Run(args);
+  }
+  std::string Path(const std::string& name) { return (dir_.path() / name).string(); }
+  test::TempDir dir_;
+};
+
+TEST_F(HlcImageTest, InfoListsFramesAndPlaceholders) {
+  test::runResult r = Hlc({"info", Path("pic.bmp")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "frame 1: 2x1 24-bit\n");
+  r = Hlc({"info", Path("two.ICO")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "frame 1: 1x1 24-bit\nframe 2: 16x16 32-bit failed\n");
+}
+
+TEST_F(HlcImageTest, ConvertWritesPpmAndPam) {
+  test::runResult r = Hlc({"convert", Path("pic.bmp"), Path("out.ppm")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::ReadFile(Path("out.ppm")), std::string("P6\n2 1\n255\n\x01\x02\x03\x04\x05\x06"));
+  r = Hlc({"convert", Path("alpha.tga"), Path("out.pam")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::ReadFile(Path("out.pam")),
+            std::string("P7\nWIDTH 1\nHEIGHT 2\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n"
+                        "\x03\x02\x01\x80\x06\x05\x04\xFF"));
+  // Formats without alpha write 0.
+  r = Hlc({"convert", Path("pic.bmp"), Path("out2.PAM")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(test::ReadFile(Path("out2.PAM")).ends_with(std::string("\x01\x02\x03\x00\x04\x05\x06\x00", 8)));
+  // The second frame of the icon is the placeholder: 16 x 16, red corner.
+  r = Hlc({"convert", Path("two.ICO"), Path("frame2.ppm"), "--frame", "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string ppm = test::ReadFile(Path("frame2.ppm"));
+  EXPECT_TRUE(ppm.starts_with("P6\n16 16\n255\n\xFF\x00\x00"));
+  EXPECT_EQ(ppm.size(), 13u + 16 * 16 * 3);
+}
+
+TEST_F(HlcImageTest, ErrorsExitWithStatusOne) {
+  struct { const char* what; std::vector<std::string> args; } cases[] = {
+      {"missing file", {"info", Path("none.bmp")}},
+      {"unsupported extension", {"info", Path("pic.png")}},
+      {"no such frame", {"convert", Path("pic.bmp"), Path("x.ppm"), "--frame", "2"}},
+      {"bad frame number", {"convert", Path("pic.bmp"), Path("x.ppm"), "--frame", "two"}},
+      {"unknown output type", {"convert", Path("pic.bmp"), Path("x.png")}},
+      {"missing convert file", {"convert", Path("none.tga"), Path("x.ppm")}},
+      {"unknown subcommand", {"show", Path("pic.bmp")}},
+  };
+  for (auto& c : cases) {
+    test::runResult r = Hlc(c.args);
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_TRUE(r.err.starts_with("hlc image: ")) << c.what << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << c.what;
+  }
+}
+
+}  // namespace
