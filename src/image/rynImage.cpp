@@ -548,22 +548,7 @@ bool ImageAllocate(imageData& frame, int64_t width, int64_t height, int64_t fill
 }
 
 std::optional<std::vector<uint8_t>> ImageReadFile(const std::string& fileName) {
-  int32_t file = DataFileOpen(fileName);
-  if (file <= 0) return std::nullopt;
-  // Read in pieces so that only what the file really holds is allocated.
-  std::vector<uint8_t> bytes;
-  constexpr int32_t kPiece = 1 << 20;
-  int32_t declared = DataFileSize(file);
-  if (declared > 0) bytes.reserve(size_t(std::min(declared, int32_t(1) << 28)));
-  for (;;) {
-    size_t at = bytes.size();
-    bytes.resize(at + kPiece);
-    int32_t got = DataFileRead(file, bytes.data() + at, kPiece);
-    bytes.resize(at + size_t(std::max(got, 0)));
-    if (got < kPiece) break;
-  }
-  DataFileClose(file);
-  return bytes;
+  return DataFileReadAll(fileName);
 }
 
 void ImageDecode(const std::string& fileName, std::span<const uint8_t> bytes, imageLink& image) {
