@@ -105,6 +105,8 @@ int RunView(const hlcArgs& args) {
   if (GraphicsDisplayGetWidth(display) != width || GraphicsDisplayGetHeight(display) != height)
     std::fprintf(stderr, "hlc view: the monitor offers no %dx%d mode; the script sees %dx%d\n", int(width),
                  int(height), int(GraphicsDisplayGetWidth(display)), int(GraphicsDisplayGetHeight(display)));
+  // The pointer and the select buttons reach scripts through the menu controls.
+  InputControlSetActivate(InputControlSetMenu());
   VmcRegisterStandIns(bytes);
   scriptId id = ScriptOpen(file);
   int status = id ? 0 : 1;
