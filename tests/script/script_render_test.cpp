@@ -139,6 +139,21 @@ TEST_F(ScriptRenderTest, ListWithoutSelectedFrameAndSliderWithoutRange) {
   EXPECT_EQ(At(f, 305, 15), kGrey) << "no knob while minValue equals maxValue";
 }
 
+TEST_F(ScriptRenderTest, TopmostObjectNameByBuiltin) {
+  std::string disabled = Colour("OFF", 0, 0, 400, 400, kBlue, 9);
+  disabled.replace(disabled.find(" enabled 1"), 10, " enabled 0");
+  scriptId id = Load("version 11\nroutine \"Probe\"\nobject Display \"S\" DISPLAY\n width 800\n height 600\nend\n" +
+                     Colour("A", 0, 0, 100, 100, kRed, 1) + Colour("B", 50, 50, 100, 100, kGreen, 1) + disabled +
+                     "code\n"
+                     " push \"\"\n push 75\n push 75\n builtin 39\n pop\n pop\n"
+                     " push \"\"\n push 10\n push 10\n builtin 39\n pop\n pop\n"
+                     " push \"x\"\n push 300\n push 300\n builtin 39\n pop\n pop\n"
+                     " callapp \"Probe\"\n ret\n");
+  ASSERT_NE(id, 0);
+  ASSERT_EQ(probes.size(), 1u);
+  EXPECT_EQ(probes[0], "text:B text:A text:") << "the later of equal orders is on top; disabled objects are not hit";
+}
+
 TEST_F(ScriptRenderTest, RenderObjectsCallRenderProceduresOnly) {
   std::vector<std::string> calls;
   ASSERT_TRUE(ScriptAppRenderRoutineRegister("Scene", [&](int32_t d, const std::string& name) {
