@@ -113,7 +113,7 @@ int RunView(const hlcArgs& args) {
   if (id) {
     ScriptEventPost(id, 1, "AppScriptEnter");
     platformWindow window = MainDisplayWindow(display);
-    bool open = true;
+    bool open = true, written = false;
     for (long long tick = 0; open && (ticks == 0 || tick < ticks); ++tick) {
       ScriptTick(id);
       // The state's own input handling takes the action events after the script.
@@ -121,8 +121,9 @@ int RunView(const hlcArgs& args) {
       GraphicsRenderBegin(display);
       ScriptRender(id, display);
       const bool last = ticks != 0 && tick + 1 == ticks;
-      if (last && !screenshot.empty() && !WritePam(screenshot, width, height)) {
-        status = HlcFail("view", "cannot write " + screenshot);
+      if (last && !screenshot.empty()) {
+        written = true;
+        if (!WritePam(screenshot, width, height)) status = HlcFail("view", "cannot write " + screenshot);
       }
       GraphicsRenderEnd(display);
       PlatformSleep(16);
@@ -134,6 +135,13 @@ int RunView(const hlcArgs& args) {
         else
           MainOnMessage(e);
       }
+    }
+    // Closed before the last tick: the frame it showed is drawn once more.
+    if (!written && !screenshot.empty()) {
+      GraphicsRenderBegin(display);
+      ScriptRender(id, display);
+      if (!WritePam(screenshot, width, height)) status = HlcFail("view", "cannot write " + screenshot);
+      GraphicsRenderEnd(display);
     }
   }
   MainCloseDisplays();
