@@ -296,6 +296,47 @@ TEST_F(ScriptInputTest, DraggingTheSliderKnob) {
   EXPECT_EQ(At(f, 432, 110), kGrey);
 }
 
+// An 8-bit BMP of 200 x 100: palette index 1 on the left half, 2 on the right.
+std::string TwoRegions() {
+  byteWriter w;
+  w.Text("BM");
+  w.U32(54 + 1024 + 200 * 100);
+  w.U32(0);
+  w.U32(54 + 1024);
+  w.U32(40);
+  w.I32(200);
+  w.I32(100);
+  w.U16(1);
+  w.U16(8);
+  for (int i = 0; i < 6; ++i) w.U32(0);
+  for (int i = 0; i < 256; ++i) w.U32(i == 1 ? 0xFF0000u : i == 2 ? 0x0000FFu : 0u);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) w.U8(x < 100 ? 1 : 2);
+  return w.AsString();
+}
+
+TEST_F(ScriptRenderTest, CrossingNamedRegionsOfAMatLeavesOneAndEntersTheOther) {
+  test::WriteFile(dir.path() / "regions.bmp", TwoRegions());
+  test::WriteFile(dir.path() / "names.txt", "1 Door\n2 Window\n");
+  test::runResult r = test::Run({test::HlcPath(), "mat", "build", (dir.path() / "regions.bmp").string(),
+                                 (dir.path() / "regions.mat").string(), "--names", (dir.path() / "names.txt").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  scriptId id = Load(
+      "version 11\nroutine \"Probe\"\nobject Display \"S\" DISPLAY\n width 800\n height 600\nend\n"
+      "object Mat \"ROOM\" DISPLAY\n left 100\n top 100\n enabled 1\n fileName \"regions.mat\"\nend\n"
+      "listener 1 listen\ncode\n ret\nlisten:\n callapp \"Probe\"\n ret\n");
+  ASSERT_NE(id, 0);
+  Mouse(150, 150);
+  Tick(id);
+  Mouse(250, 150);
+  Tick(id);
+  Mouse(350, 150);  // beyond the map
+  Tick(id);
+  std::vector<std::string> expected = {"text:DOOR int:-5", "text:DOOR int:-6", "text:WINDOW int:-5",
+                                       "text:WINDOW int:-6"};
+  EXPECT_EQ(probes, expected);
+}
+
 TEST_F(ScriptInputTest, WaitingScriptIgnoresThePointer) {
   ScriptFind(id)->threads.front()->paused = 1;
   Mouse(50, 25);
