@@ -1,10 +1,14 @@
 #include "script/rynScript.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "framework/rynDataFile.h"
 #include "framework/rynLog.h"
 #include "framework/rynUtilities.h"
+#include "graphics/rynFont.h"
+#include "graphics/rynModel.h"
+#include "input/rynInput.h"
 #include "script/rynScriptCode.h"
 #include "script/rynScriptFile.h"
 #include "script/rynScriptObjects.h"
@@ -45,7 +49,7 @@ frameSet Frames(const scriptFileObject& o, const char* key, int32_t left, int32_
   frameSet out;
   out.blend = in.blend;
   out.memory = in.memory;
-  for (const scriptFileFrame& f : in.frames) out.frames.push_back({f.mat, f.images, {}});
+  for (const scriptFileFrame& f : in.frames) out.frames.push_back({f.mat, f.images, {}, {}});
   out.left = left;
   out.top = top;
   return out;
@@ -202,21 +206,105 @@ objEntry MakeObject(const scriptFileObject& o) {
   return e;
 }
 
-// Compiling, one step per type. The drawing assets (models from image files,
-// the Color rectangle, Atex meshes and textures, fonts and wrapped lines,
-// region maps) are built in these steps as the graphics modules provide them;
-// a Camera's members need none. Only an Atex whose texture has no size and a
-// Mat whose map is not valid will fail a compile.
+// Compiling, one step per type, on the object's display. Only an Atex whose
+// texture has no size and a Mat whose map is not valid fail a compile; a
+// font, map or image that does not open leaves its handle invalid.
+
+void CompileFrames(int32_t display, frameSet& f) {
+  for (frame& fr : f.frames) {
+    if (!fr.matFileName.empty()) fr.mat = MatOpen(fr.matFileName);
+    fr.models.clear();
+    for (const std::string& image : fr.imageFileNames) {
+      if (f.memory) DataFileCache(image);
+      modelId m = ModelOpen(display, image, f.blend != 0);
+      if (f.memory) DataFileUncache(image);
+      fr.models.push_back(m);
+      f.width = int32_t(std::lround(ModelGetWidth(m)));
+      f.height = int32_t(std::lround(ModelGetHeight(m)));
+      ModelMove(m, float(f.left), float(f.top), 0);
+    }
+  }
+}
+
+fontId OpenFont(int32_t display, const std::string& file) { return FontOpen(display, file); }
+
 bool CompileNothing(script&, objEntry&) { return true; }
-bool CompileButton(script&, objEntry&) { return true; }
-bool CompileColor(script&, objEntry&) { return true; }
-bool CompileImage(script&, objEntry&) { return true; }
-bool CompileLabel(script&, objEntry&) { return true; }
-bool CompileList(script&, objEntry&) { return true; }
-bool CompilePointer(script&, objEntry&) { return true; }
-bool CompileSlider(script&, objEntry&) { return true; }
-bool CompileMat(script&, objEntry&) { return true; }
-bool CompileAtex(script&, objEntry&) { return true; }
+
+bool CompileButton(script&, objEntry& o) {
+  objButton& b = o.button;
+  CompileFrames(o.displayId, b.frames);
+  if (!b.fontFileName.empty()) {
+    b.fontId = OpenFont(o.displayId, b.fontFileName);
+    if (b.wrapWidth > 0) b.lines = FontWrap(b.fontId, b.wrapWidth, b.text);
+  }
+  return true;
+}
+
+bool CompileColor(script&, objEntry& o) {
+  objColor& c = o.color;
+  modelId m = ModelNew(o.displayId, 2);
+  c.modelId = m;
+  ModelSetName(m, "Script Color Object");
+  const float w = float(c.width), h = float(c.height);
+  ModelSetVertex(m, 0, {0, 0, -5});
+  ModelSetVertex(m, 1, {0, h, -5});
+  ModelSetVertex(m, 2, {w, h, -5});
+  ModelSetVertex(m, 3, {w, 0, -5});
+  modelPolygon p;
+  p.corners = {modelCorner{0, 0, 0}, modelCorner{1, 0, 0}, modelCorner{2, 0, 0}};
+  ModelSetPolygon(m, 0, p);
+  p.corners = {modelCorner{0, 0, 0}, modelCorner{2, 0, 0}, modelCorner{3, 0, 0}};
+  ModelSetPolygon(m, 1, p);
+  ModelCompile(m);
+  ModelMove(m, float(c.left), float(c.top), 0);
+  ModelSetColour(m, uint8_t(c.color >> 16), uint8_t(c.color >> 8), uint8_t(c.color), uint8_t(c.alpha));
+  return true;
+}
+
+bool CompileImage(script&, objEntry& o) {
+  objImage& i = o.image;
+  CompileFrames(o.displayId, i.frames);
+  for (frame& fr : i.frames.frames)
+    for (modelId m : fr.models) {
+      ModelSetColour(m, 255, 255, 255, uint8_t(i.alpha));
+      ModelRotate(m, float(i.rotation));
+    }
+  return true;
+}
+
+bool CompileLabel(script&, objEntry& o) {
+  objLabel& l = o.label;
+  l.fontId = OpenFont(o.displayId, l.fontFileName);
+  if (l.wrapWidth > 0) l.lines = FontWrap(l.fontId, l.wrapWidth, l.text);
+  return true;
+}
+
+bool CompileList(script&, objEntry& o) {
+  objList& l = o.list;
+  l.fontId = OpenFont(o.displayId, l.fontFileName);
+  if (!l.matFileName.empty()) l.mat = MatOpen(l.matFileName);
+  CompileFrames(o.displayId, l.cells);
+  CompileFrames(o.displayId, l.icons);
+  return true;
+}
+
+bool CompilePointer(script&, objEntry& o) {
+  CompileFrames(o.displayId, o.pointer.frames);
+  return true;
+}
+
+bool CompileSlider(script&, objEntry& o) {
+  CompileFrames(o.displayId, o.slider.range);
+  CompileFrames(o.displayId, o.slider.knob);
+  return true;
+}
+
+bool CompileMat(script&, objEntry& o) {
+  o.mat.mat = MatOpen(o.mat.fileName);
+  return MatValid(o.mat.mat);
+}
+
+bool CompileAtex(script&, objEntry& o) { return ScriptCompileObjectAtex(o.displayId, o.atex); }
 
 bool CompileCamera(script& s, objEntry& o) {
   objCamera& c = o.camera;
@@ -245,18 +333,32 @@ bool CompileObject(script& s, objEntry& o) {
   return kCompile[o.type](s, o);
 }
 
-// Frees what compiling built for an object.
+// Frees the models and textures that compiling built for an object; fonts
+// and region maps belong to their own modules.
 void ReleaseObject(objEntry& o) {
   auto clear = [](frameSet& f) {
-    for (frame& fr : f.frames) fr.models.clear();
+    for (frame& fr : f.frames) {
+      for (modelId m : fr.models) ModelDelete(m);
+      fr.models.clear();
+    }
   };
-  clear(o.button.frames);
-  clear(o.image.frames);
-  clear(o.pointer.frames);
-  clear(o.list.cells);
-  clear(o.list.icons);
-  clear(o.slider.range);
-  clear(o.slider.knob);
+  switch (o.type) {
+    case kObjButton: clear(o.button.frames); break;
+    case kObjImage: clear(o.image.frames); break;
+    case kObjPointer: clear(o.pointer.frames); break;
+    case kObjList: clear(o.list.cells); clear(o.list.icons); break;
+    case kObjSlider: clear(o.slider.range); clear(o.slider.knob); break;
+    case kObjAtex:
+      if (o.atex.modelId > 0) ModelDelete(o.atex.modelId);
+      if (o.atex.textureId > 0) ModelTextureRelease(o.atex.textureId);
+      o.atex.modelId = o.atex.textureId = -1;
+      break;
+    case kObjColor:
+      if (o.color.modelId > 0) ModelDelete(o.color.modelId);
+      o.color.modelId = 0;
+      break;
+    default: break;
+  }
 }
 
 }  // namespace
@@ -293,8 +395,7 @@ std::shared_ptr<scriptThread> ScriptThreadNew() {
 scriptId ScriptNew() {
   auto s = std::make_shared<script>();
   s->id = g.nextScriptId++;
-  // The menu control set's pointer joins here with the input module.
-  s->pointerId = 0;
+  s->pointerId = InputControlSetMenu();
   s->threads.push_back(ScriptThreadNew());
   g.table.push_back(s);
   return s->id;
@@ -361,6 +462,38 @@ bool ScriptFileLoad(scriptId id, const std::string& fileName) {
     LogError(op + "Unable to compile script assets for script file \"" + fileName + "\".");
     return false;
   }
+  return true;
+}
+
+bool ScriptCompileObjectAtex(int32_t display, objAtex& a) {
+  a.textureId = ModelTextureOpen(display, a.textureFileName, false, true, a.blend != 0);
+  int32_t w = 0, h = 0;
+  ModelTextureGetSize(a.textureId, w, h);
+  if (w == 0 || h == 0) {
+    LogError("ScriptCompileObjectAtex - Animated texture \"" + a.textureFileName +
+             "\" has invalid size.  Animated texture not compiled.");
+    return false;
+  }
+  modelId m = ModelNew(display, 1);
+  a.modelId = m;
+  ModelSetName(m, "Script Atex Object");
+  const float fw = float(w), fh = float(h);
+  int32_t t = 0;
+  for (const auto& tr : a.triangles.triangles) {
+    modelPolygon p;
+    p.textures.push_back({a.textureId, 0});
+    for (int32_t k = 0; k < 3; ++k) {
+      int32_t v = 3 * t + k;
+      ModelSetVertex(m, v, {float(tr[size_t(4 * k)]), float(tr[size_t(4 * k + 1)]), -5});
+      ModelSetTexCoord(m, v, {float(tr[size_t(4 * k + 2)]) / fw, float(tr[size_t(4 * k + 3)]) / fh});
+      p.corners[size_t(k)] = {v, 0, v};
+    }
+    ModelSetPolygon(m, t, p);
+    ++t;
+  }
+  ModelCompile(m);
+  ModelMove(m, float(a.left), float(a.top), 0);
+  ModelSetColour(m, 255, 255, 255, uint8_t(a.alpha));
   return true;
 }
 

@@ -11,10 +11,10 @@
 // makes every operation do nothing.
 //
 // ScriptOpen creates a script, loads its file through the data-file module,
-// compiles its objects and runs its start code. Drawing assets (models,
-// fonts, region maps) are compiled by the graphics modules as they become
-// available; until then compiling prepares what needs no graphics (camera
-// members) and succeeds.
+// compiles its objects into drawing assets (models from image files, built
+// rectangles and textured meshes, fonts with wrapped text, region maps,
+// camera members) and runs its start code. Drawing and input dispatch live in
+// rynScriptRender and rynScriptInput.
 //
 // Scripts and threads are held by shared pointers: an app routine may release
 // the script whose code called it, or end one of its threads, and the code
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "framework/rynUtilities.h"
+#include "graphics/rynMat.h"
 
 using scriptId = int32_t;
 
@@ -42,6 +43,7 @@ struct parameter {
 struct frame {
   std::string matFileName;
   utilArrayString imageFileNames;
+  matData mat;                  // loaded from matFileName at compile time
   std::vector<int32_t> models;  // one per image once compiled
 };
 
@@ -113,6 +115,7 @@ struct objList {
   int32_t firstItem = 0, selectedIndex = 0, overIndex = -1;
   std::string selectedRegion;
   std::string matFileName;
+  matData mat;
   frameSet cells, icons;
   int32_t fontId = 0;
 };
@@ -121,6 +124,7 @@ struct objMat {
   int32_t left = 0, top = 0;
   uint8_t enabled = 0;
   std::string fileName;
+  matData mat;
   int32_t regionIndex = -1, previousRegionIndex = -1;
 };
 
@@ -254,6 +258,8 @@ void ScriptRelease(scriptId id);
 int32_t ScriptIndexOf(scriptId id);
 // Compiles the objects of the script at a table index and runs its start code.
 bool ScriptCompile(int32_t index);
+// Builds an Atex's textured mesh; false (logged) when its texture has no size.
+bool ScriptCompileObjectAtex(int32_t display, objAtex& atex);
 
 // Access for the script engine's own modules and the toolkit.
 int32_t ScriptCount();

@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "framework/rynUtilities.h"
+#include "script/rynScriptInput.h"
 #include "script/rynScriptObjects.h"
+#include "script/rynScriptRender.h"
 #include "script/rynScriptRoutines.h"
 #include "state/rynState.h"
 
@@ -541,8 +543,8 @@ void ScriptThreadsRun(scriptId id) {
 }
 
 void ScriptTick(scriptId id) {
-  // The animation pass and the input pass of the script's objects run here,
-  // before the threads, once they are built.
+  ScriptAnimate(id);
+  ScriptInputProcess(id);
   ScriptThreadsRun(id);
 }
 

@@ -46,8 +46,7 @@ int32_t ParameterToInteger(const parameter& p);
 bool ParameterToBoolean(const parameter& p);
 std::string ParameterToText(const parameter& p);
 
-// One tick: the animation and input passes of the script's objects join
-// here as they are built; then the thread pass.
+// One tick: the animation pass, the input pass, then the thread pass.
 void ScriptTick(scriptId id);
 void ScriptThreadsRun(scriptId id);
 void ScriptThreadResume(scriptId id, int32_t thread);

@@ -4,24 +4,61 @@
 
 #include "framework/rynLog.h"
 #include "framework/rynUtilities.h"
+#include "graphics/rynFont.h"
+#include "graphics/rynMat.h"
+#include "graphics/rynModel.h"
 #include "script/rynScriptCode.h"
 
 namespace {
 
 // --- Compiled assets -------------------------------------------------------
 // Attribute writes adjust an object's compiled models in place (moves,
-// colours, rotations), rebuild its wrapped lines, and hit tests ask which
-// display a model lives on. Frames hold no models and fonts wrap no lines
-// until the graphics modules compile them; these helpers are where writes
-// and hit tests reach them.
+// colours, rotations) and rebuild its wrapped lines; hit tests ask which
+// display a model lives on.
 
-void ModelsMove(frameSet&, int32_t /*dx*/, int32_t /*dy*/) {}
-void ModelsColourWhite(frameSet&, int32_t /*alpha*/) {}
-void ModelsRotate(frameSet&, int32_t /*degrees*/) {}
-void KnobModelsPlace(objSlider&) {}
-// The display of a compiled model; no model is on any display yet.
-int32_t ModelDisplay(int32_t /*model*/) { return -1; }
-void LinesRebuild(int32_t /*font*/, int32_t /*wrapWidth*/, const std::string& /*text*/, utilArrayString& /*lines*/) {}
+void ModelsMove(frameSet& f, int32_t dx, int32_t dy) {
+  for (frame& fr : f.frames)
+    for (modelId m : fr.models) ModelMove(m, float(dx), float(dy), 0);
+}
+void ModelsColourWhite(frameSet& f, int32_t alpha) {
+  for (frame& fr : f.frames)
+    for (modelId m : fr.models) ModelSetColour(m, 255, 255, 255, uint8_t(alpha));
+}
+void ModelsRotate(frameSet& f, int32_t degrees) {
+  for (frame& fr : f.frames)
+    for (modelId m : fr.models) ModelRotate(m, float(degrees));
+}
+void KnobModelsPlace(objSlider& s) {
+  if (s.frameSlider < 1 || size_t(s.frameSlider) > s.knob.frames.size()) return;
+  bool horizontal = s.sliderType == 0;
+  float x = float(s.knob.left + (horizontal ? s.knobOffset : 0));
+  float y = float(s.knob.top + (horizontal ? 0 : s.knobOffset));
+  for (modelId m : s.knob.frames[size_t(s.frameSlider) - 1].models) ModelSetPosition(m, x, y, -5);
+}
+int32_t ModelDisplay(int32_t model) { return ModelGetDisplay(model); }
+void LinesRebuild(int32_t font, int32_t wrapWidth, const std::string& text, utilArrayString& lines) {
+  lines = FontWrap(font, wrapWidth, text);
+}
+void ColourModel(const objColor& c) {
+  ModelSetColour(c.modelId, uint8_t(c.color >> 16), uint8_t(c.color >> 8), uint8_t(c.color), uint8_t(c.alpha));
+}
+// Moves the corners of a Color's rectangle to its width and height.
+void ColorResize(const objColor& c) {
+  if (c.modelId <= 0) return;
+  modelVertex v;
+  v = ModelGetVertex(c.modelId, 1), v.y = float(c.height), ModelSetVertex(c.modelId, 1, v);
+  v = ModelGetVertex(c.modelId, 2), v.x = float(c.width), v.y = float(c.height), ModelSetVertex(c.modelId, 2, v);
+  v = ModelGetVertex(c.modelId, 3), v.x = float(c.width), ModelSetVertex(c.modelId, 3, v);
+  ModelCompile(c.modelId);
+}
+
+// The entry index of a map at a point, or -1 outside it.
+int32_t MapEntryAt(const matData& m, int64_t x, int64_t y) {
+  if (x < 0 || y < 0 || x >= m.width || y >= m.height) return -1;
+  size_t cell = size_t(y * m.width + x);
+  if (cell >= m.cells.size()) return -1;
+  return m.cells[cell];
+}
 
 // ---------------------------------------------------------------------------
 
@@ -101,14 +138,14 @@ bool GetColor(objColor& c, uint8_t a, parameter& out) {
 bool ScriptCodeObjectColorAttributeSet(objColor& c, uint8_t a, const parameter& v) {
   int32_t n = ParameterToInteger(v);
   switch (a) {
-    case 0: c.left = n; return true;  // the model moves by the difference
-    case 1: c.top = n; return true;
-    case 2: c.color = n; return true;  // the model takes the new colour
-    case 3: c.alpha = n; return true;
+    case 0: ModelMove(c.modelId, float(int64_t(n) - c.left), 0, 0); c.left = n; return true;
+    case 1: ModelMove(c.modelId, 0, float(int64_t(n) - c.top), 0); c.top = n; return true;
+    case 2: c.color = n; ColourModel(c); return true;
+    case 3: c.alpha = n; ColourModel(c); return true;
     case 4: c.visible = AsFlag(v); return true;
     case 5: c.enabled = AsFlag(v); return true;
-    case 6: c.width = n; return true;  // the model's right-hand corners follow
-    case 7: c.height = n; return true;
+    case 6: c.width = n; ColorResize(c); return true;
+    case 7: c.height = n; ColorResize(c); return true;
     default: return false;
   }
 }
@@ -392,7 +429,10 @@ bool ScriptCodeObjectMatAttributeSet(objMat& m, uint8_t a, const parameter& v) {
     case 0: m.left = ParameterToInteger(v); return true;
     case 1: m.top = ParameterToInteger(v); return true;
     case 2: m.enabled = AsFlag(v); return true;
-    case 3: m.fileName = ParameterToText(v); return true;  // the map is reloaded from it
+    case 3:
+      m.fileName = ParameterToText(v);
+      m.mat = MatOpen(m.fileName);
+      return true;
     default: return false;
   }
 }
@@ -412,9 +452,9 @@ bool GetAtex(objAtex& t, uint8_t a, parameter& out) {
 bool ScriptCodeObjectAtexAttributeSet(objAtex& t, uint8_t a, const parameter& v) {
   int32_t n = ParameterToInteger(v);
   switch (a) {
-    case 0: t.left = n; return true;  // the model moves by the difference
-    case 1: t.top = n; return true;
-    case 2: t.alpha = n; return true;
+    case 0: ModelMove(t.modelId, float(int64_t(n) - t.left), 0, 0); t.left = n; return true;
+    case 1: ModelMove(t.modelId, 0, float(int64_t(n) - t.top), 0); t.top = n; return true;
+    case 2: t.alpha = n; ModelSetColour(t.modelId, 255, 255, 255, uint8_t(n)); return true;
     case 3: t.visible = AsFlag(v); return true;
     case 4: t.uvelocity = n; return true;
     case 5: t.vvelocity = n; return true;
@@ -478,6 +518,11 @@ bool Hit(objEntry& o, int32_t display, int32_t x, int32_t y) {
       objButton& b = o.button;
       if (!b.visible || !b.enabled || b.frame < 1 || size_t(b.frame) > b.frames.frames.size()) return false;
       // A frame's region map, when it has one, decides instead of the rectangle.
+      const frame& fr = b.frames.frames[size_t(b.frame) - 1];
+      if (MatValid(fr.mat)) {
+        int32_t entry = MapEntryAt(fr.mat, int64_t(x) - b.frames.left, int64_t(y) - b.frames.top);
+        return entry > 0;
+      }
       return InRect(x, y, b.frames.left, b.frames.top, b.frames.width, b.frames.height);
     }
     case kObjColor: {
@@ -506,9 +551,17 @@ bool Hit(objEntry& o, int32_t display, int32_t x, int32_t y) {
         return InRect(x, y, s.knob.left + s.knobOffset, s.knob.top, s.knob.width, s.knob.height);
       return InRect(x, y, s.knob.left, s.knob.top + s.knobOffset, s.knob.width, s.knob.height);
     }
-    case kObjMat:
-      // Hits where the object's region map has an entry not named TRANSPARENT.
-      return false;
+    case kObjMat: {
+      objMat& m = o.mat;
+      if (!m.enabled) return false;
+      int32_t entry = MapEntryAt(m.mat, int64_t(x) - m.left, int64_t(y) - m.top);
+      if (entry < 0) return false;
+      const std::string name = size_t(entry) < m.mat.entries.size() ? m.mat.entries[size_t(entry)].name : "";
+      if (UtilUpperCase(name) == "TRANSPARENT") return false;
+      m.previousRegionIndex = m.regionIndex;
+      m.regionIndex = entry;
+      return true;
+    }
     case kObjAppObj: {
       objAppObj& a = o.appObj;
       return a.visible && a.enabled && a.inObject && a.inObject(o.name, x, y);
@@ -617,3 +670,28 @@ int32_t ScriptObjectHitTest(script& s, int32_t object, int32_t display, int32_t 
   }
   return -1;
 }
+
+eventObject ScriptObjectEventObject(const script& s, int32_t object) {
+  if (object < 0 || size_t(object) >= s.objects.size()) return {};
+  const objEntry& o = s.objects[size_t(object)];
+  eventObject e{object, o.name};
+  if (o.type == kObjMat && o.mat.regionIndex >= 0 && size_t(o.mat.regionIndex) < o.mat.mat.entries.size() &&
+      !o.mat.mat.entries[size_t(o.mat.regionIndex)].name.empty())
+    e.name = o.mat.mat.entries[size_t(o.mat.regionIndex)].name;
+  return e;
+}
+
+int32_t ScriptObjectUnder(script& s, int32_t display, int32_t x, int32_t y) {
+  for (size_t i = s.drawOrder.size(); i-- > 0;) {
+    int32_t object = s.drawOrder[i].object;
+    if (object < 0 || size_t(object) >= s.objects.size() || s.objects[size_t(object)].inCamera) continue;
+    int32_t d = display < 0 ? s.objects[size_t(object)].displayId : display;
+    int32_t hit = ScriptObjectHitTest(s, object, d, x, y);
+    if (hit >= 0) return hit;
+  }
+  return -1;
+}
+
+void ScriptObjectFramesMoveTo(frameSet& frames, int32_t left, int32_t top) { MoveFrames(frames, left, top); }
+
+void ScriptObjectSliderPlaceKnobModels(objSlider& slider) { KnobModelsPlace(slider); }

@@ -35,3 +35,15 @@ void ScriptObjectSliderPlaceKnob(objSlider& slider);
 // The index of the object that the point hits when object `object` is tested
 // (a camera answers with its member), or -1.
 int32_t ScriptObjectHitTest(script& s, int32_t object, int32_t display, int32_t x, int32_t y);
+
+// The topmost object at a point (drawOrder from last to first, objects in a
+// camera only through it), each tested against `display`, or against its own
+// display when `display` is negative; -1 when none.
+int32_t ScriptObjectUnder(script& s, int32_t display, int32_t x, int32_t y);
+// The event object of an object: its index and its name, or for a Mat on a
+// named region that region's name; the cleared value for a bad index.
+eventObject ScriptObjectEventObject(const script& s, int32_t object);
+// Moves a frame set's models so that its left and top become the given ones.
+void ScriptObjectFramesMoveTo(frameSet& frames, int32_t left, int32_t top);
+// Places the models of a Slider's current knob frame at its knobOffset.
+void ScriptObjectSliderPlaceKnobModels(objSlider& slider);

@@ -1,6 +1,17 @@
 #include "script/rynScriptRoutines.h"
 
+#include <chrono>
+#include <cmath>
+#include <random>
 #include <vector>
+
+#include "audio/rynAudio.h"
+#include "graphics/rynFont.h"
+#include "graphics/rynGraphics.h"
+#include "input/rynInput.h"
+#include "script/rynScriptObjects.h"
+#include "state/rynState.h"
+#include "state/rynStateData.h"
 
 #include "framework/rynLog.h"
 #include "framework/rynUtilities.h"
@@ -14,8 +25,16 @@ struct namedRoutine {
   T routine;
 };
 
+// One entry of the routines registry: a function routine (kind 0) or a
+// render procedure (kind 2).
+struct scriptRoutine {
+  int32_t kind = 0;
+  scriptFunctionRoutine function;
+  scriptRenderProcedure render;
+};
+
 struct routineState {
-  std::vector<namedRoutine<scriptFunctionRoutine>> routines;
+  std::vector<namedRoutine<scriptRoutine>> routines;
   std::vector<namedRoutine<scriptAppObjInObject>> inObject;
   std::vector<namedRoutine<scriptAppObjRender>> render;
 };
@@ -50,7 +69,11 @@ parameter* ArgumentSlot(scriptId id, int32_t thread, int32_t n) {
 void ScriptRoutinesReset() { g = {}; }
 
 bool ScriptAppRoutineRegister(const std::string& name, scriptFunctionRoutine routine) {
-  return Register(g.routines, name, std::move(routine));
+  return Register(g.routines, name, scriptRoutine{0, std::move(routine), {}});
+}
+
+bool ScriptAppRenderRoutineRegister(const std::string& name, scriptRenderProcedure routine) {
+  return Register(g.routines, name, scriptRoutine{2, {}, std::move(routine)});
 }
 
 bool ScriptAppObjInObjectRegister(const std::string& name, scriptAppObjInObject routine) {
@@ -93,12 +116,142 @@ int32_t ScriptAppRoutineRun(scriptId id, int32_t thread, int32_t n) {
     LogError("ScriptAppRoutineRun - App routine \"" + name + "\" has not been registered.");
     return 0;
   }
+  if (r->routine.kind != 0) {
+    LogError("ScriptAppRoutineRun - App routine \"" + name + "\" is not a standalone function or object function.");
+    return 0;
+  }
   // A copy: the routine may register others and so move the registry.
-  scriptFunctionRoutine routine = r->routine;
+  scriptFunctionRoutine routine = r->routine.function;
   return routine ? routine(id, thread) : 0;
 }
 
-int32_t ScriptBuiltinRun(scriptId, int32_t, int32_t) { return 0; }
+bool ScriptAppRoutineRenderRun(scriptId id, const std::string& routineName, int32_t display,
+                               const std::string& objectName) {
+  if (!ScriptFind(id)) return false;
+  std::string name = UtilUpperCase(routineName);
+  const auto* r = Find(g.routines, name);
+  if (!r) {
+    LogError("ScriptAppRoutineRenderRun - App routine \"" + name + "\" has not been registered.");
+    return false;
+  }
+  if (r->routine.kind != 2) {
+    LogError("ScriptAppRoutineRenderRun - App routine \"" + name + "\" is not a render procedure.");
+    return false;
+  }
+  scriptRenderProcedure routine = r->routine.render;
+  if (routine) routine(display, objectName);
+  return true;
+}
+
+namespace {
+
+// Volume levels as script percentages: level * 100, halves to even.
+int32_t Percent(double level) { return int32_t(std::nearbyint(double(float(level)) * 100.0)); }
+double Level(int32_t percent) { return double(percent) / 100.0; }
+
+// The last part of a script's file name: after the last backslash or colon.
+std::string FileTail(const std::string& name) {
+  size_t at = name.find_last_of("\\:");
+  return at == std::string::npos ? name : name.substr(at + 1);
+}
+
+void PostToScript(scriptId caller, const std::string& scriptName, int32_t code, const std::string& eventName) {
+  std::string wanted = UtilUpperCase(scriptName + ".vmc");
+  for (int32_t i = 0; i < ScriptCount(); ++i) {
+    std::shared_ptr<script> s = ScriptAt(i);
+    if (UtilUpperCase(FileTail(s->fileName)) != wanted) continue;
+    if (s->id != caller && !s->threads.empty() && !s->threads.front()->running)
+      ScriptEventDeliver(*s, code, UtilUpperCase(eventName));
+    return;
+  }
+}
+
+std::string Part(const std::string& text, int32_t start, int32_t count) {
+  if (start < 1) start = 1;
+  if (count <= 0 || size_t(start) > text.size()) return {};
+  return text.substr(size_t(start) - 1, size_t(count));
+}
+
+std::string NameAt(scriptId id, int32_t x, int32_t y) {
+  std::shared_ptr<script> s = ScriptFind(id);
+  if (!s) return {};
+  return ScriptObjectEventObject(*s, ScriptObjectUnder(*s, -1, x, y)).name;
+}
+
+uint32_t RandomBelow(int32_t n) {
+  // Reseeded from the clock before every draw.
+  std::mt19937 engine(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+  if (n < 1) return 0;
+  return std::uniform_int_distribution<uint32_t>(0, uint32_t(n) - 1)(engine);
+}
+
+}  // namespace
+
+int32_t ScriptBuiltinRun(scriptId id, int32_t thread, int32_t n) {
+  auto I = [&](int32_t k) { return ScriptParamGetInteger(id, thread, k); };
+  auto B = [&](int32_t k) { return ScriptParamGetBoolean(id, thread, k); };
+  auto S = [&](int32_t k) { return ScriptParamGetString(id, thread, k); };
+  auto SetI = [&](int32_t k, int32_t v) { ScriptParamSetInteger(id, thread, k, v); };
+  auto SetB = [&](int32_t k, bool v) { ScriptParamSetBoolean(id, thread, k, v); };
+  auto SetS = [&](int32_t k, const std::string& v) { ScriptParamSetString(id, thread, k, v); };
+  switch (n) {
+    case 0: SetI(2, int32_t(RandomBelow(I(1)))); break;
+    case 1: SetI(1, StateGetTime(StateGetCurrent())); break;
+    case 2: SetI(1, Percent(AudioVolumeGetMusic())); break;
+    case 3: AudioVolumeSetMusic(Level(I(1))); break;
+    case 4: SetB(1, GraphicsIsFullscreen()); break;
+    case 5: SetS(3, GraphicsMonitorGetModeText(I(1), I(2))); break;
+    case 6: SetI(2, GraphicsDisplayGetModeIndex(I(1))); break;
+    case 7: SetI(1, Percent(AudioVolumeGetSound())); break;
+    case 8: AudioVolumeSetSound(Level(I(1))); break;
+    case 9: InputActionBind(I(1), I(2), uint8_t(I(3))); break;
+    case 10: InputActionClearBindings(I(1)); break;
+    case 11: SetI(3, InputActionGetBinding(I(1), I(2))); break;
+    case 12: SetI(3, InputControlSetGetAction(I(1), I(2))); break;
+    case 13: SetS(2, InputActionGetName(I(1))); break;
+    case 14: SetI(2, InputAxisCode(I(1))); break;
+    case 15: SetI(3, InputActionForCode(I(1), I(2))); break;
+    case 16: SetS(2, InputCodeName(I(1))); break;
+    case 17: SetI(2, InputControlSetFind(S(1))); break;
+    case 18: SetI(2, InputActionCount(I(1))); break;
+    case 19: InputRawEventsTake(InputControlSetActive()); break;
+    case 20: {
+      int32_t code = 0;
+      for (const inputEvent& e : InputRawEventsTake(InputControlSetActive()))
+        if (e.value == 0 && !InputIsAxis(e.id)) {
+          code = e.id;
+          break;
+        }
+      SetI(1, code);
+      break;
+    }
+    case 21: SetI(1, Percent(AudioVolumeGetApp())); break;
+    case 22: AudioVolumeSetApp(Level(I(1))); break;
+    case 23: SetI(2, int32_t(S(1).size())); break;
+    case 24: PostToScript(id, S(1), I(2), S(3)); break;
+    case 25: SetS(4, Part(S(1), I(2), I(3))); break;
+    case 26: {
+      fontId font = FontFindByName(I(1), S(2));
+      SetI(4, font > 0 ? FontTextWidth(font, S(3)) : 0);
+      break;
+    }
+    case 27: SetB(3, StateVariableGetBoolean(I(1), S(2))); break;
+    case 28: SetI(3, StateVariableGetInteger(I(1), S(2))); break;
+    case 29: SetS(3, StateVariableGetString(I(1), S(2))); break;
+    case 30: StateVariableSetBoolean(I(1), S(2), B(3)); break;
+    case 31: StateVariableSetInteger(I(1), S(2), I(3)); break;
+    case 32: StateVariableSetString(I(1), S(2), S(3)); break;
+    case 33: SetS(2, std::string(1, char(uint8_t(I(1))))); break;
+    case 34: SetB(1, InputMouseButtonsSwapped()); break;
+    case 35: SetI(1, Percent(AudioVolumeGetVoice())); break;
+    case 36: AudioVolumeSetVoice(Level(I(1))); break;
+    case 37: SetI(1, InputJoystickCount()); break;
+    case 38: SetB(3, S(2).find(S(1)) != std::string::npos); break;
+    case 39: SetS(3, NameAt(id, I(1), I(2))); break;
+    default: return 0;
+  }
+  return 1;
+}
 
 int32_t ScriptParamGetInteger(scriptId id, int32_t thread, int32_t n) {
   parameter* p = ArgumentSlot(id, thread, n);

@@ -11,8 +11,11 @@
 // answers 1 to let the thread go on. AppObj objects resolve their hit-test
 // and render routines by name when their script file is read.
 //
-// Built-in routines (instruction 32) answer 0 until the engine's built-ins
-// are added here; the thread that calls one stops.
+// A render procedure (registered like a function routine, in the same
+// registry) draws a Render object: it gets the display being drawn and the
+// object's name. Built-in routines (instruction 32) are the engine's own
+// forty routines, numbered 0 to 39: volumes, input bindings, display modes,
+// state variables and text helpers.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +25,13 @@
 #include "script/rynScript.h"
 
 using scriptFunctionRoutine = std::function<int32_t(scriptId, int32_t threadId)>;
+using scriptRenderProcedure = std::function<void(int32_t display, const std::string& objectName)>;
 
 // Empties every registry (module start and stop).
 void ScriptRoutinesReset();
 
 bool ScriptAppRoutineRegister(const std::string& name, scriptFunctionRoutine routine);
+bool ScriptAppRenderRoutineRegister(const std::string& name, scriptRenderProcedure routine);
 bool ScriptAppObjInObjectRegister(const std::string& name, scriptAppObjInObject routine);
 bool ScriptAppObjRenderRegister(const std::string& name, scriptAppObjRender routine);
 scriptAppObjInObject ScriptAppObjInObjectFind(const std::string& name);
@@ -35,6 +40,10 @@ scriptAppObjAnimate ScriptAppObjAnimateFind(const std::string& name);
 
 // Runs entry n of the script's app routine names; 0 when it cannot.
 int32_t ScriptAppRoutineRun(scriptId script, int32_t thread, int32_t n);
+// Runs the render procedure of that name for a Render object; false (logged)
+// when it is not registered or is not a render procedure.
+bool ScriptAppRoutineRenderRun(scriptId script, const std::string& name, int32_t display,
+                               const std::string& objectName);
 // Runs built-in routine n; 0 for a number that has no routine.
 int32_t ScriptBuiltinRun(scriptId script, int32_t thread, int32_t n);
 

@@ -156,10 +156,13 @@ TEST_F(ScriptFileTest, OpenFailureAndInvalidId) {
 }
 
 // A file with one object of every type at version 11, with frames, triangles
-// and camera names, so that every reader runs.
-std::string EveryType() {
+// and camera names, so that every reader runs. Without a display its Atex has
+// no texture and its Mat no map, which fail the compile after reading; a
+// second form leaves those two types out.
+std::string EveryType(bool withAtexAndMat = true) {
   std::vector<scriptFileObject> objects;
   for (int32_t type = 0; type <= 13; ++type) {
+    if (!withAtexAndMat && (type == kObjMat || type == kObjAtex)) continue;
     scriptFileObject o = ScriptFileObjectNew(type, 11);
     o.name = "Obj" + std::to_string(type);
     o.order = 20 - type;
@@ -177,23 +180,42 @@ std::string EveryType() {
   return ScriptBytes(11, {"Probe", "Other"}, objects, c.Bytes(), 0);
 }
 
+// Compiling stops at the Mat, whose map does not open.
+const std::vector<std::string> kEveryTypeCompileErrors = {
+    "ScriptFileLoad - Unable to compile script assets for script file \"test.vmc\"."};
+
+// Only the messages of the reader and the compile step (fonts and images that
+// do not open log their own lines and do not fail a load).
+std::vector<std::string> LoaderErrors(const std::vector<std::string>& errors) {
+  std::vector<std::string> out;
+  for (const std::string& e : errors)
+    if (e.find("Script") == 0) out.push_back(e);
+  return out;
+}
+
 TEST_F(ScriptFileTest, TruncatedAtEveryByteFailsWithOneMessage) {
   std::string bytes = EveryType();
-  ASSERT_NE(Open(bytes), 0);
+  // The whole file reads; only compiling fails.
+  EXPECT_EQ(LoaderErrors(Errors(bytes)), kEveryTypeCompileErrors);
+  ASSERT_NE(Open(EveryType(false)), 0);
   for (size_t n = 0; n < bytes.size(); ++n) {
     std::vector<std::string> errors = Errors(bytes.substr(0, n));
     ASSERT_EQ(errors.size(), 1u) << "cut at " << n;
     ASSERT_EQ(id, 0) << "cut at " << n;
   }
   // Bytes after the code are ignored.
-  EXPECT_TRUE(Errors(bytes + "junk").empty());
+  EXPECT_EQ(LoaderErrors(Errors(bytes + "junk")), kEveryTypeCompileErrors);
+  EXPECT_TRUE(LoaderErrors(Errors(EveryType(false) + "junk")).empty());
   EXPECT_NE(id, 0);
 }
 
 TEST_F(ScriptFileTest, EveryTypeLoadsIntoItsRecord) {
-  scriptId sid = Open(EveryType());
-  ASSERT_NE(sid, 0);
+  // A failed compile leaves what was read in the record.
+  test::WriteFile(dir.path() / "test.vmc", EveryType());
+  scriptId sid = ScriptNew();
+  EXPECT_FALSE(ScriptFileLoad(sid, "test.vmc"));
   auto s = ScriptFind(sid);
+  ASSERT_TRUE(s);
   ASSERT_EQ(s->objects.size(), 14u);
   EXPECT_EQ(s->appRoutineNames, (utilArrayString{"Probe", "Other"}));
   const objEntry& button = s->objects[0];
@@ -210,19 +232,21 @@ TEST_F(ScriptFileTest, EveryTypeLoadsIntoItsRecord) {
   EXPECT_EQ(s->objects[10].atex.triangles.count, 1);
   EXPECT_EQ(s->objects[10].atex.triangles.triangles[0][11], 12);
   EXPECT_EQ(s->objects[13].type, 13) << "an unknown type keeps its code and no attributes";
-  // The camera takes in its members and marks them.
-  const objCamera& camera = s->objects[12].camera;
-  EXPECT_EQ(camera.objectNames, (utilArrayString{"OBJ0", "OBJ3"}));
-  ASSERT_EQ(camera.members.size(), 2u);
-  EXPECT_EQ(camera.members[0].object, 3) << "members sort by order";
-  EXPECT_EQ(s->objects[0].inCamera, 1);
-  EXPECT_EQ(s->objects[1].inCamera, 0);
   // Draw order: ascending order; the orders were 20 - type.
   EXPECT_EQ(s->drawOrder.front().object, 13);
   EXPECT_EQ(s->drawOrder.back().object, 0);
   EXPECT_EQ(s->listenerAddress, 0);
   EXPECT_EQ(s->hasListener, 1);
   EXPECT_EQ(s->version, 11);
+  // The camera takes in its members and marks them (in the file that compiles).
+  s = ScriptFind(Open(EveryType(false)));
+  ASSERT_TRUE(s);
+  const objCamera& camera = s->objects[10].camera;
+  EXPECT_EQ(camera.objectNames, (utilArrayString{"OBJ0", "OBJ3"}));
+  ASSERT_EQ(camera.members.size(), 2u);
+  EXPECT_EQ(camera.members[0].object, 3) << "members sort by order";
+  EXPECT_EQ(s->objects[0].inCamera, 1);
+  EXPECT_EQ(s->objects[1].inCamera, 0);
 }
 
 TEST_F(ScriptFileTest, VersionThreeHasNoOrdersAndKeepsFileOrder) {

@@ -860,16 +860,7 @@ int Run(const hlcArgs& args) {
   if (!bytes) return HlcFail("vmc", "cannot read " + file);
   std::error_code ec;
   HlcEngineStart(std::filesystem::current_path(ec).string());
-  for (const std::string& name : RoutineNames(*bytes)) {
-    std::string upper = UtilUpperCase(name);
-    ScriptAppRoutineRegister(name, [upper](scriptId id, int32_t thread) {
-      std::shared_ptr<scriptThread> t = ScriptThreadFind(id, thread);
-      std::string line = "call " + upper + (t ? StackText(t->stack) : std::string()) + "\n";
-      std::fwrite(line.data(), 1, line.size(), stdout);
-      std::fflush(stdout);
-      return 1;
-    });
-  }
+  VmcRegisterStandIns(*bytes);
   scriptId id = ScriptOpen(file);
   if (id) {
     for (const auto& [code, name] : events) ScriptEventPost(id, code, name);
@@ -890,3 +881,18 @@ int RunVmc(const hlcArgs& args) {
 const hlcRegistration kReg{{"vmc", "assemble, disassemble and run script files", RunVmc, kUsage}};
 
 }  // namespace
+
+// Answers every app routine a script file names with a stand-in that prints
+// "call <NAME>" and the calling thread's stack.
+void VmcRegisterStandIns(const std::string& bytes) {
+  for (const std::string& name : RoutineNames(bytes)) {
+    std::string upper = UtilUpperCase(name);
+    ScriptAppRoutineRegister(name, [upper](scriptId id, int32_t thread) {
+      std::shared_ptr<scriptThread> t = ScriptThreadFind(id, thread);
+      std::string line = "call " + upper + (t ? StackText(t->stack) : std::string()) + "\n";
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      std::fflush(stdout);
+      return 1;
+    });
+  }
+}

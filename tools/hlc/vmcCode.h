@@ -68,3 +68,7 @@ std::optional<vmcInstruction> VmcDecode(const std::vector<uint8_t>& code, size_t
 // Attribute names of a type for reads or writes ("order" is 255 for every type).
 const char* VmcAttributeName(int32_t type, uint8_t attribute, bool write);
 std::optional<uint8_t> VmcAttributeByName(int32_t type, const std::string& name, bool write);
+
+// Registers, for every app routine name in a script file's bytes, a stand-in
+// that prints "call <NAME>" and the calling thread's stack (bottom to top).
+void VmcRegisterStandIns(const std::string& bytes);
