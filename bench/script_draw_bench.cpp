@@ -4,64 +4,15 @@
 // Needs an X display: xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/script_draw_bench
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "framework/rynBytes.h"
-#include "framework/rynUtilities.h"
-#include "graphics/rynFontFile.h"
+#include "BenchWindow.h"
 #include "graphics/rynGraphics.h"
 #include "input/rynInput.h"
-#include "platform/Platform.h"
 #include "script/rynScript.h"
 #include "script/rynScriptCode.h"
 #include "script/rynScriptFile.h"
 #include "script/rynScriptRender.h"
-#include "shell/Bootstrap.h"
-#include "shell/UntMain.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-}
-
-// A 24-bit 100 x 40 picture.
-std::vector<uint8_t> Picture() {
-  byteWriter w;
-  const int width = 100, height = 40, row = width * 3;
-  w.Text("BM");
-  w.U32(uint32_t(54 + row * height));
-  w.U32(0);
-  w.U32(54);
-  w.U32(40);
-  w.I32(width);
-  w.I32(height);
-  w.U16(1);
-  w.U16(24);
-  for (int i = 0; i < 6; ++i) w.U32(0);
-  for (int i = 0; i < row * height; ++i) w.U8(uint8_t(i * 31));
-  return w.Take();
-}
-
-std::vector<uint8_t> Font() {
-  fontFile f;
-  f.name = "Bench";
-  f.first = 32;
-  f.last = 126;
-  f.height = 14;
-  for (int code = 32; code <= 126; code += 16) {
-    fontImage image;
-    image.pixels.fill(0x80FFFFFFu);
-    image.first = uint8_t(code);
-    image.last = uint8_t(std::min(126, code + 15));
-    image.widths.assign(size_t(image.last - image.first + 1), 9);
-    f.images.push_back(image);
-  }
-  return FontFileEncode(f);
-}
 
 void Set(scriptFileObject& o, const char* key, int32_t v) { o.values[size_t(ScriptFileFieldIndex(o.type, key))].number = v; }
 void SetText(scriptFileObject& o, const char* key, const std::string& v) {
@@ -70,6 +21,8 @@ void SetText(scriptFileObject& o, const char* key, const std::string& v) {
 void SetImage(scriptFileObject& o, const char* key, const std::string& image) {
   o.values[size_t(ScriptFileFieldIndex(o.type, key))].frames.frames.push_back({"", {image}});
 }
+
+std::string AsText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // A script with a 1280 x 800 Display object and `count` objects of each kind.
 std::vector<uint8_t> Script(displayId display, int count) {
@@ -111,34 +64,16 @@ std::vector<uint8_t> Script(displayId display, int count) {
 }
 
 struct scene {
-  fs::path folder;
-  displayId display = -1;
+  bench::benchWindow window{"hl-script-draw-bench"};
+  displayId display = window.display();
   scriptId full = 0, empty = 0;
 
   scene() {
-    folder = fs::temp_directory_path() / "hl-script-draw-bench";
-    fs::create_directories(folder);
-    WriteBytes(folder / "picture.bmp", Picture());
-    WriteBytes(folder / "bench.fot", Font());
-    std::string game = folder.string();
-    const char* argv[] = {"bench", "-game", game.c_str(), "-userdatainapp"};
-    UtilSetCommandLine(4, argv);
-    PlatformStart();
-    ModulesStart();
-    display = MainThreadDisplayAdd(0, "Primary", true);
-    MainThreadDisplayResize(display, 1280, 800);
-    GraphicsDisplaySetMode(display, GraphicsMonitorFindMode(0, 1280, 800, 32));
     InputControlSetActivate(InputControlSetMenu());
-    WriteBytes(folder / "full.vmc", Script(display, 100));
-    WriteBytes(folder / "empty.vmc", Script(display, 0));
+    bench::WriteFile(window.folder() / "full.vmc", AsText(Script(display, 100)));
+    bench::WriteFile(window.folder() / "empty.vmc", AsText(Script(display, 0)));
     full = ScriptOpen("full.vmc");
     empty = ScriptOpen("empty.vmc");
-  }
-  ~scene() {
-    MainCloseDisplays();
-    ModulesStop();
-    PlatformStop();
-    fs::remove_all(folder);
   }
 };
 

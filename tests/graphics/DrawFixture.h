@@ -7,42 +7,16 @@
 
 #include <functional>
 
-#include "framework/rynBytes.h"
 #include "graphics/rynGraphics.h"
 #include "platform/Platform.h"
 #include "shell/UntMain.h"
+#include "support/BmpFile.h"
 #include "support/TestSupport.h"
 
 namespace test {
 
 // The colour of picture pixel (x, y) of a test image: distinct per pixel.
 inline uint32_t PatternPixel(int x, int y) { return uint32_t((x * 7) & 255) << 16 | uint32_t((y * 5) & 255) << 8 | uint32_t((x + y) & 255); }
-
-// A 24-bit BMP file (rows bottom-up, padded to 4 bytes).
-inline std::string Bmp24(int width, int height, const std::function<uint32_t(int, int)>& pixel) {
-  int pad = (4 - (width * 3) % 4) % 4;
-  byteWriter w;
-  w.Text("BM");
-  w.U32(uint32_t(54 + (width * 3 + pad) * height));
-  w.U32(0);
-  w.U32(54);
-  w.U32(40);
-  w.I32(width);
-  w.I32(height);
-  w.U16(1);
-  w.U16(24);
-  for (int i = 0; i < 6; ++i) w.U32(0);
-  for (int y = height - 1; y >= 0; --y) {
-    for (int x = 0; x < width; ++x) {
-      uint32_t p = pixel(x, y);
-      w.U8(uint8_t(p));
-      w.U8(uint8_t(p >> 8));
-      w.U8(uint8_t(p >> 16));
-    }
-    for (int i = 0; i < pad; ++i) w.U8(0);
-  }
-  return w.AsString();
-}
 
 class DrawTest : public ::testing::Test {
  protected:
