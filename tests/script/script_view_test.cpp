@@ -181,7 +181,9 @@ TEST_F(HlcViewTest, PointerEventsReachTheListenerInOrder) {
   test::runResult r = Shell("'" + test::HlcPath() + R"(' view menu.vmc --size 1280x720 --ticks 600 > events.txt &
 pid=$!
 w=$(xdotool search --sync --name "Harbor Lane Casebook" | head -1)
-sleep 0.5
+# Let the first frames (compiling the script, reading the font) pass, so that
+# no click lands in the same input pass as the moves before it.
+sleep 2
 step() { xdotool "$@"; sleep 0.25; }
 step mousemove --window $w 300 100
 step click 1
