@@ -76,6 +76,11 @@ bool ScriptAppRenderRoutineRegister(const std::string& name, scriptRenderProcedu
   return Register(g.routines, name, scriptRoutine{2, {}, std::move(routine)});
 }
 
+int32_t ScriptAppRoutineKind(const std::string& name) {
+  const namedRoutine<scriptRoutine>* r = Find(g.routines, name);
+  return r ? r->routine.kind : -1;
+}
+
 bool ScriptAppObjInObjectRegister(const std::string& name, scriptAppObjInObject routine) {
   return Register(g.inObject, name, routine);
 }

@@ -34,6 +34,9 @@ bool ScriptAppRoutineRegister(const std::string& name, scriptFunctionRoutine rou
 bool ScriptAppRenderRoutineRegister(const std::string& name, scriptRenderProcedure routine);
 bool ScriptAppObjInObjectRegister(const std::string& name, scriptAppObjInObject routine);
 bool ScriptAppObjRenderRegister(const std::string& name, scriptAppObjRender routine);
+// The kind a name is registered under in the routines registry: 0 a
+// function routine, 2 a render procedure; -1 when it is not registered.
+int32_t ScriptAppRoutineKind(const std::string& name);
 scriptAppObjInObject ScriptAppObjInObjectFind(const std::string& name);
 scriptAppObjRender ScriptAppObjRenderFind(const std::string& name);
 scriptAppObjAnimate ScriptAppObjAnimateFind(const std::string& name);

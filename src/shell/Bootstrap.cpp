@@ -7,6 +7,7 @@
 #include "framework/rynIni.h"
 #include "framework/rynLog.h"
 #include "framework/rynUtilities.h"
+#include "game/UntGame.h"
 #include "graphics/rynFont.h"
 #include "graphics/rynGraphics.h"
 #include "graphics/rynMat.h"
@@ -46,6 +47,7 @@ constexpr moduleSteps kModules[] = {
     {AudioInit, AudioShutdown},
     {StateStart, StateStop},
     {ScriptInit, ScriptShutdown},
+    {GameLayerReset, GameLayerReset},
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <ctime>
 
 #include "audio/rynAudio.h"
+#include "game/GameSaves.h"
+#include "game/UntGame.h"
 #include "framework/rynIni.h"
 #include "framework/rynLog.h"
 #include "graphics/rynFont.h"
@@ -73,6 +75,7 @@ void GameWriteOptions() {
 
 bool GameInit() {
   g = gameMainState{};
+  GameLayerReset();
   std::srand(unsigned(std::time(nullptr)));
   GameReadOptions();
 
@@ -98,8 +101,11 @@ bool GameInit() {
   g.screenshotAction = InputActionAdd(InputControlSetMenu(), "Screenshot");
   InputActionBind(g.screenshotAction, kInputP, 100);
 
+  GameLayerRegister();
+
   g.applicationFont = FontOpen(g.primaryDisplay, "Bin\\Common\\Fonts\\Cubes.fot");
   if (g.applicationFont == 0) return false;
+  SaveListLoad();
   StateChange(kStateMainMenu);
   return true;
 }
@@ -122,12 +128,15 @@ bool GameQuitRequest() {
 }
 
 void GameShutdown() {
+  GameClear();
+  GameLayerReleaseScripts();
   graphicsMode mode = GraphicsDisplayGetMode(g.primaryDisplay, GraphicsDisplayGetModeIndex(g.primaryDisplay));
   IniWriteInteger("Video", "Width", mode.width);
   IniWriteInteger("Video", "Height", mode.height);
   IniWriteInteger("Video", "BPP", mode.bitsPerPixel);
   IniWriteBoolean("Video", "Fullscreen", GraphicsIsFullscreen());
   GameWriteOptions();
+  SaveListClose();
   MainThreadDisplayClose(g.primaryDisplay);
   g.primaryDisplay = -1;
 }

@@ -1,0 +1,137 @@
+// Agents: the characters of a room.
+//
+// An agent is a named figure positioned by its feet, drawn from cycles of
+// image frames (standing, walking, head and special cycles) loaded from
+// exposure sheets, scaled by the room scale at its height, tinted by the
+// room's light map and placed in depth by the room's depth map. Its head is
+// a separate frame whose mouth shape follows the speech's lip-sync text.
+// Agents live in one table in order of creation, found by name without
+// regard to case (names are stored upper-cased), and are removed only all at
+// once when the game is cleared.
+//
+// Exposure sheet (text, lines end at a carriage return, line feeds skipped):
+// "major.minor" version (major below 2, minor below 1), a positive frame
+// count, then per frame the image file (relative to the sheet's folder), the
+// number of key lines and the key lines: "sprite=x,y" (frame 0's feet),
+// "prev=x,y", "next=x,y", "head=x,y" and "repeat=n". Each frame's feet point
+// (anchor) is chained from frame 0 through the prev and next points.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/rynModel.h"
+#include "script/rynScript.h"
+
+struct agentPoint {
+  int32_t x = 0, y = 0;
+};
+
+struct agentFrame {
+  std::string file;
+  modelId model = 0;
+  int32_t width = 0, height = 0;
+  int32_t prevX = 0, prevY = 0;
+  int32_t nextX = 0, nextY = 0;
+  int32_t headX = 0, headY = 0;
+  bool hasHead = false;
+  int32_t anchorX = 0, anchorY = 0;
+  int32_t repeat = 0;
+};
+
+using cycle = std::vector<agentFrame>;
+
+// Cycle numbers.
+constexpr int32_t kCycleStandRight = 2;
+constexpr int32_t kCycleStandLeft = 3;
+constexpr int32_t kCycleWalkRight = 4;
+constexpr int32_t kCycleWalkUp = 5;
+constexpr int32_t kCycleWalkDown = 6;
+constexpr int32_t kCycleWalkLeft = 7;
+constexpr int32_t kCycleHeadFront = 8;
+constexpr int32_t kCycleHead = 9;
+constexpr int32_t kCycleSpecial = 10;
+constexpr int32_t kCycleCount = 11;
+
+struct dialogLine {
+  std::string text;
+  int32_t x = 0, y = 0;
+};
+
+// The agent's current speech bubble.
+struct dialog {
+  int32_t voice = 0;
+  uint8_t bubbleType = 0;
+  bool lipSync = true;
+  int32_t x = 0, y = 0;
+  std::string text;
+  std::string lipSyncText;
+  std::vector<dialogLine> lines;
+  uint32_t start = 0, end = 0;
+  int32_t columns = 0, rows = 0;
+  modelId tailModel = -1;
+  int32_t tailX = 0;
+  bool tail = false;
+  int32_t action = 0;
+};
+
+struct inventoryItem {
+  std::string name;
+  std::string image;
+  modelId model = 0;
+};
+
+struct agent {
+  std::string name;
+  int32_t standingCycle = kCycleStandLeft;
+  int32_t x = 0, y = 0;
+  float scale = 1.0f;
+  bool fixedScale = false;
+  std::vector<cycle> cycles;
+  int32_t currentCycle = kCycleStandLeft;
+  int32_t frameIndex = 0;
+  int32_t animationAction = 0;
+  uint32_t lastTick = 0;
+  int32_t headCycle = kCycleHead;
+  int32_t mouthFrame = 0;
+  std::vector<agentPoint> path;
+  int32_t pathIndex = 0;
+  int32_t walkAction = 0;
+  dialog speech;
+  int32_t dialogOffsetX = 0, dialogOffsetY = 0;
+  std::vector<inventoryItem> inventory;
+  modelId highlightModel = 0;
+  int32_t selectedItem = -1;
+  int32_t firstShownItem = 0;
+};
+
+// Start-up: the table is emptied (no models are released).
+void AgentsReset();
+int32_t AgentCount();
+// The agent at a table index, or null.
+agent* AgentAt(int32_t index);
+int32_t AgentFind(const std::string& name);
+// -1 when the name exists; else the index of the new agent.
+int32_t AgentAdd(const std::string& name);
+void AgentRemove(int32_t index);
+// Removes every agent, from the last.
+void AgentsRemoveAll();
+
+// Parses an exposure sheet into frames (no images are loaded).
+bool AnimationOpen(const std::string& fileName, cycle& frames);
+void AgentSetAnimation(int32_t index, int32_t cycleNumber, const std::string& sheet);
+void AgentAnimate(scriptId script, int32_t thread, const std::string& name, const std::string& sheet);
+void AgentSetDirection(int32_t index, int32_t direction);
+void AgentMove(int32_t index, int32_t dx, int32_t dy);
+void AgentSetScale(int32_t index, float scale);
+// Percent 0 makes the scale follow the room again; any other fixes it.
+void AgentSetScalePercent(int32_t index, int32_t percent);
+void AgentUpdate(int32_t index);
+void AgentRender(int32_t index);
+bool AgentHitTest(int32_t index, int32_t x, int32_t y);
+
+// Whether the agent's current cycle and frame index name a frame.
+bool AgentHasCurrentFrame(const agent& a);
+// Every agent's last animation tick becomes t (the game state is entered).
+void AgentsSetLastTick(uint32_t t);

@@ -1,0 +1,298 @@
+#include "game/GameRoutines.h"
+
+#include <GL/gl.h>
+
+#include <functional>
+#include <utility>
+
+#include "framework/rynLog.h"
+#include "framework/rynUtilities.h"
+#include "game/GameActions.h"
+#include "game/GameAgents.h"
+#include "game/GameMenuStates.h"
+#include "game/GamePlay.h"
+#include "game/GameRoom.h"
+#include "game/GameSaves.h"
+#include "game/GameSound.h"
+#include "game/GameWalk.h"
+#include "graphics/rynGraphics.h"
+#include "script/rynScriptRoutines.h"
+#include "shell/GameMain.h"
+#include "shell/UntMain.h"
+#include "state/rynState.h"
+
+namespace {
+
+// The calling script thread and its parameters.
+struct routineCall {
+  scriptId script;
+  int32_t thread;
+  int32_t Int(int32_t n) const { return ScriptParamGetInteger(script, thread, n); }
+  bool Bool(int32_t n) const { return ScriptParamGetBoolean(script, thread, n); }
+  std::string Text(int32_t n) const { return ScriptParamGetString(script, thread, n); }
+  void SetInt(int32_t n, int32_t v) const { ScriptParamSetInteger(script, thread, n, v); }
+  void SetBool(int32_t n, bool v) const { ScriptParamSetBoolean(script, thread, n, v); }
+  void SetText(int32_t n, const std::string& v) const { ScriptParamSetString(script, thread, n, v); }
+  // The agent named by parameter n, or null.
+  agent* Agent(int32_t n) const { return AgentAt(AgentFind(Text(n))); }
+};
+
+using routineBody = std::function<void(const routineCall&)>;
+
+struct routinesState {
+  std::vector<gameRoutineInfo> table;
+};
+routinesState g;
+
+// The part of an object's name from a 1-based character position on.
+std::string NameFrom(const std::string& name, size_t position) {
+  return name.size() >= position ? name.substr(position - 1) : std::string();
+}
+
+void Function(const std::string& name, routineBody body) {
+  g.table.push_back({name, kRoutineFunction});
+  ScriptAppRoutineRegister(name, [body = std::move(body)](scriptId s, int32_t t) {
+    body(routineCall{s, t});
+    return 1;
+  });
+}
+
+void ObjectRender(const std::string& name, scriptAppObjRender routine) {
+  g.table.push_back({name, kRoutineObjectRender});
+  ScriptAppObjRenderRegister(name, routine);
+}
+
+void RenderProcedure(const std::string& name, std::function<void()> draw) {
+  g.table.push_back({name, kRoutineRenderProcedure});
+  ScriptAppRenderRoutineRegister(name, [draw = std::move(draw)](int32_t, const std::string&) { draw(); });
+}
+
+void GoTo(const std::string& name, stateId state) {
+  Function(name, [state](const routineCall&) { StateChange(state); });
+}
+
+// A setting read and written by a Get and a Set routine.
+void IntegerSetting(const std::string& name, int32_t gameOptions::*field) {
+  Function(name + "Get", [field](const routineCall& c) { c.SetInt(1, GameOptions().*field); });
+  Function(name + "Set", [field](const routineCall& c) { GameOptions().*field = c.Int(1); });
+}
+
+void BooleanSetting(const std::string& name, bool gameOptions::*field) {
+  Function(name + "Get", [field](const routineCall& c) { c.SetBool(1, GameOptions().*field); });
+  Function(name + "Set", [field](const routineCall& c) { GameOptions().*field = c.Bool(1); });
+}
+
+// An unlock list: the lock query and the unlock.
+void UnlockList(const std::string& prefix, utilArrayString gameOptions::*list) {
+  Function(prefix + "Locked", [list](const routineCall& c) {
+    c.SetBool(2, !UtilStringInList(c.Text(1), GameOptions().*list));
+  });
+  Function(prefix + "Unlock", [list](const routineCall& c) {
+    std::string name = c.Text(1);
+    utilArrayString& names = GameOptions().*list;
+    if (!UtilStringInList(name, names)) names.push_back(name);
+  });
+}
+
+void RoomMapRoutine(const std::string& name, roomMap which) {
+  Function(name, [which](const routineCall& c) { RoomSetMap(which, c.Text(1)); });
+}
+
+void RenderAgents(const std::string& name) {
+  glEnable(GL_DEPTH_TEST);
+  AgentRender(AgentFind(NameFrom(name, 6)));
+  glDisable(GL_DEPTH_TEST);
+}
+
+void RenderConceptArt(const std::string&) { RoomConceptArtRender(); }
+
+void RenderInventory(const std::string&) { glDisable(GL_DEPTH_TEST); }
+
+void RenderSave(const std::string&) {}
+
+void RenderSaveDialog(const std::string&) {}
+
+bool InObjectAgents(const std::string& name, int32_t x, int32_t y) {
+  return AgentHitTest(AgentFind(NameFrom(name, 6)), x, y);
+}
+
+void SetResolution(const routineCall& c) {
+  const displayId display = c.Int(1);
+  graphicsMode mode = GraphicsDisplayGetMode(display, c.Int(2));
+  if (mode.width == 0) return;
+  MainThreadDisplayResize(display, mode.width, mode.height);
+  GraphicsDisplaySetMode(display, mode);
+  if (GraphicsIsFullscreen()) GameDisplayReset(true);
+}
+
+void RegisterAgentRoutines() {
+  Function("AppAgentAdd", [](const routineCall& c) { AgentAdd(c.Text(1)); });
+  Function("AppAgentAnimate", [](const routineCall& c) { AgentAnimate(c.script, c.thread, c.Text(1), c.Text(2)); });
+  Function("AppAgentGetPosition", [](const routineCall& c) {
+    const agent* a = c.Agent(1);
+    c.SetInt(2, a ? a->x : 0);
+    c.SetInt(3, a ? a->y : 0);
+  });
+}
+
+void RegisterInventoryRoutines() {
+  Function("AppAgentInventoryAdd", [](const routineCall&) {});
+  Function("AppAgentInventoryCount", [](const routineCall& c) { c.SetInt(2, 0); });
+  Function("AppAgentInventoryFirst", [](const routineCall& c) { c.SetInt(2, 0); });
+  Function("AppAgentInventoryName", [](const routineCall& c) { c.SetText(3, ""); });
+  Function("AppAgentInventoryRemove", [](const routineCall&) {});
+  Function("AppAgentInventorySelect", [](const routineCall&) {});
+  Function("AppAgentInventorySelectedIndex", [](const routineCall& c) { c.SetInt(2, -1); });
+  Function("AppAgentInventorySelectedName", [](const routineCall& c) { c.SetText(2, ""); });
+  Function("AppAgentInventorySetHighlight", [](const routineCall&) {});
+}
+
+void RegisterAgentSetters() {
+  Function("AppAgentSay", [](const routineCall&) {});
+  Function("AppAgentSetAnimation", [](const routineCall& c) {
+    AgentSetAnimation(AgentFind(c.Text(1)), c.Int(2), c.Text(3));
+  });
+  Function("AppAgentSetDialogOffset", [](const routineCall& c) {
+    if (agent* a = c.Agent(1)) {
+      a->dialogOffsetX = c.Int(2);
+      a->dialogOffsetY = c.Int(3);
+    }
+  });
+  Function("AppAgentSetDirection", [](const routineCall& c) { AgentSetDirection(AgentFind(c.Text(1)), c.Int(2)); });
+  Function("AppAgentSetPosition", [](const routineCall& c) {
+    int32_t index = AgentFind(c.Text(1));
+    if (const agent* a = AgentAt(index)) AgentMove(index, c.Int(2) - a->x, c.Int(3) - a->y);
+  });
+  Function("AppAgentSetScale", [](const routineCall& c) { AgentSetScalePercent(AgentFind(c.Text(1)), c.Int(2)); });
+}
+
+void RegisterConfigRoutines() {
+  Function("AppBubbleOpen", [](const routineCall&) {});
+  Function("AppConceptArtSet", [](const routineCall& c) { RoomConceptArtSet(c.Text(1)); });
+  Function("AppConfigAudioPlay", [](const routineCall& c) {
+    // The file parameter matters only when the sample is opened.
+    ConfigAudioPlay(c.Int(1), c.Text(2));
+  });
+  Function("AppConfigAudioStop", [](const routineCall& c) { ConfigAudioStop(c.Int(1)); });
+  IntegerSetting("AppConfigControlHand", &gameOptions::hand);
+  IntegerSetting("AppConfigControlMode", &gameOptions::controlMode);
+  BooleanSetting("AppConfigShowFlyovers", &gameOptions::showFlyovers);
+  BooleanSetting("AppConfigShowPointer", &gameOptions::showPointer);
+  BooleanSetting("AppConfigShowTips", &gameOptions::showTips);
+  IntegerSetting("AppConfigSpeechBubbleLength", &gameOptions::speechBubbleSpeed);
+  BooleanSetting("AppConfigSpeechBubbles", &gameOptions::showSpeechBubbles);
+}
+
+void RegisterStateRoutines() {
+  GoTo("AppCredits", kStateCredits);
+  GoTo("AppCreditsInvestigations", kStateCreditsInvestigations);
+  GoTo("AppCreditsRating", kStateCreditsRating);
+  GoTo("AppCreditsSpecial", kStateCreditsSpecial);
+  Function("AppDialogAdvance", [](const routineCall&) {});
+  Function("AppDialogSetOffset", [](const routineCall&) {});
+  Function("AppDontQuit", [](const routineCall&) { StateChange(stateId(MenuQuitOrigin())); });
+  GoTo("AppGame", kStateGame);
+  Function("AppGetDisplayId", [](const routineCall& c) { c.SetInt(1, GamePrimaryDisplay()); });
+  g.table.push_back({"AppInitGameState", kRoutineFunction});
+  ScriptAppRoutineRegister("AppInitGameState", [](scriptId, int32_t) { return FileGameStateInit() ? 1 : 0; });
+  GoTo("AppJournal", kStateJournal);
+  GoTo("AppJournalHints", kStateJournalHints);
+  GoTo("AppJournalInvestigations", kStateJournalInvestigations);
+  GoTo("AppJournalOptions", kStateJournalOptions);
+  GoTo("AppJournalSpecialFeatures", kStateJournalSpecial);
+  GoTo("AppJournalSuspects", kStateJournalSuspects);
+  Function("AppLoadGame", [](const routineCall&) {});
+  GoTo("AppMainMenu", kStateMainMenu);
+  GoTo("AppMainSpecialFeatures", kStateMainSpecial);
+  Function("AppMusicPlay", [](const routineCall& c) { MusicPlay(c.Text(1), c.Int(2)); });
+  Function("AppNewGame", [](const routineCall&) {
+    StateResetTime(kStateGame);
+    StateChange(kStateLoadRoom);
+  });
+  GoTo("AppOptions", kStateOptions);
+  GoTo("AppQuitConfirm", kStateQuitConfirm);
+  GoTo("AppQuitGame", kStateQuit);
+}
+
+void RegisterRoomRoutines() {
+  RenderProcedure("AppRenderDepthBuffer", RoomRenderDepthBuffer);
+  RenderProcedure("AppRenderDialog", [] {});
+  Function("AppRoomLoad", [](const routineCall& c) { RoomSetPending(c.Text(1)); });
+  Function("AppRoomSetDepthBuffer", [](const routineCall& c) { RoomSetDepthBuffer(c.Text(1)); });
+  RoomMapRoutine("AppRoomSetDepthMat", kRoomMapDepth);
+  RoomMapRoutine("AppRoomSetFloorMat", kRoomMapFloor);
+  RoomMapRoutine("AppRoomSetLightMat", kRoomMapLight);
+  Function("AppRoomSetScale", [](const routineCall& c) {
+    RoomSetScale(roomScale{c.Int(1), c.Int(2), c.Int(3), c.Int(4)});
+  });
+  RoomMapRoutine("AppRoomSetSoundMat", kRoomMapSound);
+  Function("AppRoomSetWalkPath", [](const routineCall& c) { PathTreeLoad(c.Text(1)); });
+}
+
+void RegisterSaveRoutines() {
+  Function("AppSaveCount", [](const routineCall& c) { c.SetInt(1, int32_t(SaveList().size()) - 1); });
+  Function("AppSaveFirstDisplayed", [](const routineCall& c) { SaveSetFirstDisplayed(c.Int(1)); });
+  Function("AppSaveGame", [](const routineCall&) {});
+  Function("AppSaveGameAuto", [](const routineCall&) {});
+  Function("AppSaveGameExists", [](const routineCall& c) {
+    const std::vector<saveData>& list = SaveList();
+    c.SetBool(1, list.size() > 1 || (!list.empty() && !list[0].fileName.empty()));
+  });
+  Function("AppSaveGetDesc", [](const routineCall& c) {
+    c.SetText(2, "");
+    c.SetText(3, "");
+  });
+  Function("AppSaveGetFileName", [](const routineCall& c) {
+    const std::vector<saveData>& list = SaveList();
+    int32_t index = c.Int(1);
+    c.SetText(2, index >= 0 && size_t(index) < list.size() ? list[size_t(index)].fileName : "");
+  });
+  Function("AppSaveSetDialogImage", [](const routineCall&) {});
+  Function("AppSaveSetDialogPosition", [](const routineCall&) {});
+  Function("AppSaveSetPosition", [](const routineCall&) {});
+}
+
+void RegisterLastRoutines() {
+  Function("AppScreenShot", [](const routineCall&) { GameScreenShot(); });
+  Function("AppSetFullscreen", [](const routineCall& c) { GameDisplayReset(c.Bool(1)); });
+  Function("AppSetResolution", SetResolution);
+  Function("AppSoundPlay", [](const routineCall& c) {
+    c.SetInt(3, SoundEffectPlay(c.script, c.thread, c.Text(1), c.Bool(2), true));
+  });
+  Function("AppSoundPlayNoWait", [](const routineCall& c) {
+    c.SetInt(3, SoundEffectPlay(c.script, c.thread, c.Text(1), false, false));
+  });
+  UnlockList("AppSpecialFeature", &gameOptions::specialFeatures);
+  Function("AppStateGetTimeMilli", [](const routineCall& c) { c.SetInt(2, StateGetTime(c.Int(1))); });
+  Function("AppWalkTo", [](const routineCall& c) {
+    WalkTo(c.script, c.thread, c.Text(1), c.Text(4), c.Int(2), c.Int(3));
+  });
+}
+
+}  // namespace
+
+void GameRoutinesReset() { g = {}; }
+
+const std::vector<gameRoutineInfo>& GameRoutineTable() { return g.table; }
+
+void GameRoutinesRegister() {
+  g.table.clear();
+  ObjectRender("AppRenderAgents", RenderAgents);
+  ObjectRender("AppRenderConceptArt", RenderConceptArt);
+  ObjectRender("AppRenderInventory", RenderInventory);
+  ObjectRender("AppRenderSave", RenderSave);
+  ObjectRender("AppRenderSaveDialog", RenderSaveDialog);
+  g.table.push_back({"AppInObjectAgents", kRoutineObjectHitTest});
+  ScriptAppObjInObjectRegister("AppInObjectAgents", InObjectAgents);
+  Function("AppLog", [](const routineCall& c) { LogError(c.Text(1)); });
+  UnlockList("AppAchievement", &gameOptions::achievements);
+  Function("AppActionsDone", [](const routineCall& c) { c.SetBool(1, !ActionsPending(c.script, c.thread)); });
+  RegisterAgentRoutines();
+  RegisterInventoryRoutines();
+  RegisterAgentSetters();
+  RegisterConfigRoutines();
+  RegisterStateRoutines();
+  RegisterRoomRoutines();
+  RegisterSaveRoutines();
+  RegisterLastRoutines();
+}

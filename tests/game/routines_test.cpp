@@ -1,0 +1,130 @@
+// The app routines: every one is registered under its name and kind, and the
+// small ones answer scripts as the game expects.
+#include <gtest/gtest.h>
+
+#include "game/GameActions.h"
+#include "game/GameFixture.h"
+#include "game/GameRoutines.h"
+#include "script/rynScriptRoutines.h"
+#include "shell/GameMain.h"
+
+namespace {
+
+using gamefixture::gameTest;
+using gamefixture::menuScriptSpec;
+
+enum expectedKind { kFunction, kObjectRender, kRenderProcedure, kObjectHitTest };
+
+struct expectedRoutine {
+  const char* name;
+  expectedKind kind;
+};
+
+// The game's routines as scripts know them.
+const expectedRoutine kExpected[] = {
+    {"AppRenderAgents", kObjectRender}, {"AppRenderConceptArt", kObjectRender},
+    {"AppRenderInventory", kObjectRender}, {"AppRenderSave", kObjectRender},
+    {"AppRenderSaveDialog", kObjectRender}, {"AppInObjectAgents", kObjectHitTest},
+    {"AppLog", kFunction}, {"AppAchievementLocked", kFunction}, {"AppAchievementUnlock", kFunction},
+    {"AppActionsDone", kFunction}, {"AppAgentAdd", kFunction}, {"AppAgentAnimate", kFunction},
+    {"AppAgentGetPosition", kFunction}, {"AppAgentInventoryAdd", kFunction}, {"AppAgentInventoryCount", kFunction},
+    {"AppAgentInventoryFirst", kFunction}, {"AppAgentInventoryName", kFunction},
+    {"AppAgentInventoryRemove", kFunction}, {"AppAgentInventorySelect", kFunction},
+    {"AppAgentInventorySelectedIndex", kFunction}, {"AppAgentInventorySelectedName", kFunction},
+    {"AppAgentInventorySetHighlight", kFunction}, {"AppAgentSay", kFunction}, {"AppAgentSetAnimation", kFunction},
+    {"AppAgentSetDialogOffset", kFunction}, {"AppAgentSetDirection", kFunction}, {"AppAgentSetPosition", kFunction},
+    {"AppAgentSetScale", kFunction}, {"AppBubbleOpen", kFunction}, {"AppConceptArtSet", kFunction},
+    {"AppConfigAudioPlay", kFunction}, {"AppConfigAudioStop", kFunction}, {"AppConfigControlHandGet", kFunction},
+    {"AppConfigControlHandSet", kFunction}, {"AppConfigControlModeGet", kFunction},
+    {"AppConfigControlModeSet", kFunction}, {"AppConfigShowFlyoversGet", kFunction},
+    {"AppConfigShowFlyoversSet", kFunction}, {"AppConfigShowPointerGet", kFunction},
+    {"AppConfigShowPointerSet", kFunction}, {"AppConfigShowTipsGet", kFunction}, {"AppConfigShowTipsSet", kFunction},
+    {"AppConfigSpeechBubbleLengthGet", kFunction}, {"AppConfigSpeechBubbleLengthSet", kFunction},
+    {"AppConfigSpeechBubblesGet", kFunction}, {"AppConfigSpeechBubblesSet", kFunction}, {"AppCredits", kFunction},
+    {"AppCreditsInvestigations", kFunction}, {"AppCreditsRating", kFunction}, {"AppCreditsSpecial", kFunction},
+    {"AppDialogAdvance", kFunction}, {"AppDialogSetOffset", kFunction}, {"AppDontQuit", kFunction},
+    {"AppGame", kFunction}, {"AppGetDisplayId", kFunction}, {"AppInitGameState", kFunction},
+    {"AppJournal", kFunction}, {"AppJournalHints", kFunction}, {"AppJournalInvestigations", kFunction},
+    {"AppJournalOptions", kFunction}, {"AppJournalSpecialFeatures", kFunction}, {"AppJournalSuspects", kFunction},
+    {"AppLoadGame", kFunction}, {"AppMainMenu", kFunction}, {"AppMainSpecialFeatures", kFunction},
+    {"AppMusicPlay", kFunction}, {"AppNewGame", kFunction}, {"AppOptions", kFunction},
+    {"AppQuitConfirm", kFunction}, {"AppQuitGame", kFunction}, {"AppRenderDepthBuffer", kRenderProcedure},
+    {"AppRenderDialog", kRenderProcedure}, {"AppRoomLoad", kFunction}, {"AppRoomSetDepthBuffer", kFunction},
+    {"AppRoomSetDepthMat", kFunction}, {"AppRoomSetFloorMat", kFunction}, {"AppRoomSetLightMat", kFunction},
+    {"AppRoomSetScale", kFunction}, {"AppRoomSetSoundMat", kFunction}, {"AppRoomSetWalkPath", kFunction},
+    {"AppSaveCount", kFunction}, {"AppSaveFirstDisplayed", kFunction}, {"AppSaveGame", kFunction},
+    {"AppSaveGameAuto", kFunction}, {"AppSaveGameExists", kFunction}, {"AppSaveGetDesc", kFunction},
+    {"AppSaveGetFileName", kFunction}, {"AppSaveSetDialogImage", kFunction},
+    {"AppSaveSetDialogPosition", kFunction}, {"AppSaveSetPosition", kFunction}, {"AppScreenShot", kFunction},
+    {"AppSetFullscreen", kFunction}, {"AppSetResolution", kFunction}, {"AppSoundPlay", kFunction},
+    {"AppSoundPlayNoWait", kFunction}, {"AppSpecialFeatureLocked", kFunction},
+    {"AppSpecialFeatureUnlock", kFunction}, {"AppStateGetTimeMilli", kFunction}, {"AppWalkTo", kFunction},
+};
+
+class RoutinesTest : public gameTest {};
+
+TEST_F(RoutinesTest, EveryRoutineIsRegisteredUnderItsNameAndKind) {
+  ASSERT_EQ(std::size(kExpected), 99u);
+  test::StartEngine(dir.path().string(), {"-quiet"});
+  GameRoutinesRegister();
+  for (const expectedRoutine& r : kExpected) {
+    SCOPED_TRACE(r.name);
+    // Names are found without regard to case, as scripts spell them.
+    std::string lower = r.name;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(ScriptAppObjRenderFind(lower) != nullptr, r.kind == kObjectRender);
+    EXPECT_EQ(ScriptAppObjInObjectFind(lower) != nullptr, r.kind == kObjectHitTest);
+    int32_t kind = ScriptAppRoutineKind(lower);
+    int32_t wanted = r.kind == kFunction ? 0 : r.kind == kRenderProcedure ? 2 : -1;
+    EXPECT_EQ(kind, wanted);
+  }
+  // In the order of the table, and nothing more.
+  const auto& table = GameRoutineTable();
+  ASSERT_EQ(table.size(), 99u);
+  for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(table[i].name, kExpected[i].name);
+}
+
+// A script whose start code calls routines and logs their answers.
+TEST_F(RoutinesTest, SettingsUnlockListsAndNeutralAnswersReachTheScript) {
+  test::WriteFile(dir.path() / "settings.ini",
+                  "[Video]\r\nFullscreen=No\r\n[Controls]\r\nHand=1\r\n[Achievements]\r\nCount=3\r\n"
+                  "Achievement1=First\r\nAchievement3=Third\r\n");
+  menuScriptSpec main{"main", {}, {"AppConfigControlHandGet", "AppConfigControlHandSet", "AppAchievementLocked",
+                                   "AppAchievementUnlock", "AppActionsDone", "AppAgentGetPosition",
+                                   "AppAgentInventoryCount", "AppAgentInventorySelectedIndex", "AppSoundPlayNoWait"}};
+  // Each answer, on top of the stack at absolute slot k, is logged as
+  // "answer <value>" and popped.
+  auto log = [](int k) {
+    std::string a = "%s" + std::to_string(k), t = "%s" + std::to_string(k + 1);
+    return "  push \"answer \"\n  add " + a + ", " + t + "\n  push " + t +
+           "\n  callapp \"AppLog\"\n  pop\n  pop\n  pop\n";
+  };
+  main.startCode =
+      // hand: read, then set to 7
+      "  push 0\n  callapp \"AppConfigControlHandGet\"\n" + log(0) +
+      "  push 7\n  callapp \"AppConfigControlHandSet\"\n  pop\n"
+      // "Third" is unlocked (false), "third" is not (true); unlock both
+      "  push false\n  push \"Third\"\n  callapp \"AppAchievementLocked\"\n  pop\n" + log(0) +
+      "  push false\n  push \"third\"\n  callapp \"AppAchievementLocked\"\n  pop\n" + log(0) +
+      "  push \"Third\"\n  callapp \"AppAchievementUnlock\"\n  pop\n"
+      "  push \"third\"\n  callapp \"AppAchievementUnlock\"\n  pop\n"
+      // this thread started no action
+      "  push false\n  callapp \"AppActionsDone\"\n" + log(0) +
+      // an unknown agent: position 0, 0; no items; nothing selected
+      "  push 5\n  push 5\n  push \"NOBODY\"\n  callapp \"AppAgentGetPosition\"\n  pop\n" + log(1) + log(0) +
+      "  push 9\n  push \"NOBODY\"\n  callapp \"AppAgentInventoryCount\"\n  pop\n" + log(0) +
+      "  push 9\n  push \"NOBODY\"\n  callapp \"AppAgentInventorySelectedIndex\"\n  pop\n" + log(0) +
+      // a sound that does not open answers -1 in parameter 3
+      "  push 9\n  push false\n  push \"nothing.wav\"\n  callapp \"AppSoundPlayNoWait\"\n  pop\n  pop\n" +
+      log(0);
+  Menu("Bin\\Menus\\Main\\mainmenu.vmc", main);
+  ASSERT_TRUE(Start());
+  std::vector<std::string> answers;
+  for (const std::string& e : Errors())
+    if (e.rfind("answer ", 0) == 0) answers.push_back(e.substr(7));
+  EXPECT_EQ(answers, (std::vector<std::string>{"1", "false", "true", "true", "0", "0", "0", "-1", "-1"}));
+  EXPECT_EQ(GameOptions().hand, 7);
+  EXPECT_EQ(GameOptions().achievements, (utilArrayString{"Third", "First", "third"}));
+}
+
+}  // namespace
