@@ -253,4 +253,33 @@ TEST_F(MusicTest, FinishedEffectsCompleteTheirActionAndLoopingOnesStay) {
   EXPECT_EQ(AudioSoundGet(looping), nullptr);
 }
 
+TEST_F(RoomTest, TheCapturedBackgroundIsTheDimmedPictureAndSurvivesADisplaySwitch) {
+  ASSERT_TRUE(Start());
+  OpenRoomScript({"room", {}, {},
+                  "object Color \"BACK\" display 1 order 0\n  left 0\n  top 0\n  width 1280\n  height 800\n"
+                  "  color 0x3060C0\n  alpha 255\n  visible 1\n  enabled 0\nend\n"});
+  GameScreenShot();
+  int32_t w = 0, h = 0;
+  GameBackgroundSize(w, h);
+  EXPECT_EQ(w, 1280);
+  EXPECT_EQ(h, 800);
+  ASSERT_GT(GameBackgroundModel(), 0);
+  // A room that draws nothing shows the background alone: the grey level
+  // (0x30 + 0x60 + 0xC0) / 3 * 2 / 3 = 74, in blue only.
+  OpenRoomScript({"room", {}});
+  auto centre = [] {
+    GameRender(false);
+    glFinish();
+    uint8_t p[4] = {0, 0, 0, 0};
+    glReadPixels(640, 400, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  };
+  EXPECT_EQ(centre(), 74u);
+  GameDisplayReset(false);
+  EXPECT_EQ(centre(), 74u) << "rebuilt from the kept picture";
+  GameBackgroundClose();
+  EXPECT_EQ(GameBackgroundModel(), -1);
+  EXPECT_EQ(centre(), 0u);
+}
+
 }  // namespace

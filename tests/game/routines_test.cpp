@@ -4,6 +4,7 @@
 
 #include "game/GameActions.h"
 #include "game/GameFixture.h"
+#include "game/GameRoom.h"
 #include "game/GameRoutines.h"
 #include "script/rynScriptRoutines.h"
 #include "shell/GameMain.h"
@@ -125,6 +126,47 @@ TEST_F(RoutinesTest, SettingsUnlockListsAndNeutralAnswersReachTheScript) {
   EXPECT_EQ(answers, (std::vector<std::string>{"1", "false", "true", "true", "0", "0", "0", "-1", "-1"}));
   EXPECT_EQ(GameOptions().hand, 7);
   EXPECT_EQ(GameOptions().achievements, (utilArrayString{"Third", "First", "third"}));
+}
+
+// Wrong values from a script: every routine answers neutrally or logs its
+// machinery's line, and the calling thread goes on to its last line.
+TEST_F(RoutinesTest, BadValuesFromAScriptNeverStopTheThread) {
+  File("Bin\\Rooms\\Small\\Background\\Depth Agent.mat", gamefixture::MatFile(3, 2, {0x10}, {{6, 0}}));
+  File("Bin\\Rooms\\Bad\\Background\\Light Agent.mat", "MAT");
+  menuScriptSpec main{"main", {}, {"AppRoomSetDepthMat", "AppRoomSetLightMat", "AppRoomSetFloorMat",
+                                   "AppRoomSetDepthBuffer", "AppConceptArtSet", "AppSetResolution",
+                                   "AppStateGetTimeMilli", "AppConfigAudioPlay", "AppConfigAudioStop",
+                                   "AppSaveGetFileName", "AppAgentSetPosition", "AppRoomSetScale", "AppMusicPlay",
+                                   "AppRoomLoad"}};
+  main.startCode =
+      "  push \"\"\n  callapp \"AppRoomSetDepthMat\"\n  pop\n"
+      "  push \"Small\"\n  callapp \"AppRoomSetDepthMat\"\n  pop\n"  // smaller than the picture
+      "  push \"Bad\"\n  callapp \"AppRoomSetLightMat\"\n  pop\n"
+      "  push \"..\\\\Nowhere\"\n  callapp \"AppRoomSetFloorMat\"\n  callapp \"AppRoomSetDepthBuffer\"\n  pop\n"
+      "  push \"none.bmp\"\n  callapp \"AppConceptArtSet\"\n  pop\n"
+      "  push -5\n  push 99\n  callapp \"AppSetResolution\"\n  pop\n  pop\n"
+      "  push 0\n  push -3\n  callapp \"AppStateGetTimeMilli\"\n  pop\n  pop\n"
+      "  push \"none.wav\"\n  push 7\n  callapp \"AppConfigAudioPlay\"\n  callapp \"AppConfigAudioStop\"\n  pop\n"
+      "  pop\n"
+      "  push \"x\"\n  push -1\n  callapp \"AppSaveGetFileName\"\n  pop\n  pop\n"
+      "  push -7\n  push -7\n  push \"\"\n  callapp \"AppAgentSetPosition\"\n  pop\n  pop\n  pop\n"
+      "  push 5\n  push 5\n  push 0\n  push 5\n  callapp \"AppRoomSetScale\"\n  pop\n  pop\n  pop\n  pop\n"
+      "  push -100\n  push \"\"\n  callapp \"AppMusicPlay\"\n  pop\n  pop\n"
+      "  push \"\"\n  callapp \"AppRoomLoad\"\n  pop\n"
+      "  push \"reached the end\"\n  callapp \"AppLog\"\n  pop\n";
+  Menu("Bin\\Menus\\Main\\mainmenu.vmc", main);
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(Logged("reached the end"));
+  EXPECT_TRUE(Logged("main APPSCRIPTENTER 1"));
+  EXPECT_EQ(StateGetCurrent(), kStateMainMenu);
+  // The small map is loaded; points outside it have no colour.
+  uint32_t colour = 0;
+  EXPECT_TRUE(RoomMapColourAt(RoomDepthMap(), 2, 1, colour));
+  EXPECT_FALSE(RoomMapColourAt(RoomDepthMap(), 3, 1, colour));
+  EXPECT_FALSE(RoomMapColourAt(RoomDepthMap(), -1, 0, colour));
+  EXPECT_FALSE(MatValid(RoomLightMap()));
+  EXPECT_EQ(RoomDepthModel(), -1);
+  EXPECT_FLOAT_EQ(AgentRoomScale(3), 0.05f);  // y1 = y2: the second percent
 }
 
 }  // namespace

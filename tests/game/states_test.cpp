@@ -8,6 +8,7 @@
 #include "game/GameFixture.h"
 #include "game/GameMenuStates.h"
 #include "game/GameSound.h"
+#include "input/rynInput.h"
 #include "state/rynStateData.h"
 
 namespace {
@@ -24,10 +25,12 @@ class StatesTest : public gameTest {
           {"AppInitGameState", "AppNewGame", "AppJournal", "AppCredits", "AppOptions", "AppQuitConfirm",
            "AppMainSpecialFeatures"}});
     Menu("Bin\\Menus\\Journal\\journal.vmc",
-         {"journal", {"AppJournalHints", "AppJournalSpecialFeatures", "AppJournalSuspects", "AppGame"}});
+         {"journal", {"AppJournalHints", "AppJournalSpecialFeatures", "AppJournalSuspects", "AppJournalOptions",
+                      "AppGame"}});
     Menu("Bin\\Menus\\Journal\\Hints.vmc", {"hints", {"AppJournal"}});
     Menu("Bin\\Menus\\Journal\\special.vmc", {"jspecial", {"AppQuitConfirm"}});
     Menu("Bin\\Menus\\Journal\\Suspects.vmc", {"suspects", {"AppQuitConfirm"}});
+    Menu("Bin\\Menus\\Journal\\options.vmc", {"joptions", {}});
     Menu("Bin\\Menus\\Credits\\credits.vmc", {"credits", {"AppMainMenu"}});
     Menu("Bin\\Menus\\Options\\options.vmc", {"options", {"AppMainMenu"}});
     Menu("Bin\\Menus\\Quit\\quit.vmc", {"quit", {"AppDontQuit", "AppQuitGame"}});
@@ -172,6 +175,22 @@ TEST_F(StatesTest, AMissingRoomScriptIsFatal) {
   Ticks(1);
   EXPECT_EQ(StateGetCurrent(), kStateError);
   EXPECT_TRUE(Logged("RoomLoad - Unable to load script \"Bin\\Rooms\\Nowhere\\Scripts\\Nowhere.vmc\"."));
+}
+
+TEST_F(StatesTest, TheJournalOptionsPageHearsTypedKeys) {
+  ASSERT_TRUE(Start());
+  Command(kScriptMainMenu, "AppJournal");
+  Command(kScriptJournal, "AppJournalOptions");
+  ASSERT_EQ(StateGetCurrent(), kStateJournalOptions);
+  const int32_t menu = InputControlSetMenu();
+  for (inputCode code : {95, 104}) {  // Q, Space
+    InputFeed(menu, code, 100);
+    InputFeed(menu, code, 0);
+  }
+  Ticks(1);
+  EXPECT_TRUE(Logged("joptions q 2"));
+  EXPECT_TRUE(Logged("joptions   2"));
+  EXPECT_TRUE(InputActionEventsGet(menu, false).empty());
 }
 
 }  // namespace

@@ -20,11 +20,15 @@ class DisplaysTest : public ::testing::Test {
     if (!settings.empty()) test::WriteFile(dir.path() / "settings.ini", settings);
     if (!monitors.empty()) PlatformSetMonitorSource(std::make_unique<test::fakeMonitorSource>(std::move(monitors)));
     test::StartEngine(dir.path().string(), {"-quiet"});
-    for (stateId id : {kStateMainMenu, kStateQuit, kStateQuitConfirm, kStateError})
+    // Stand-ins for the game's states, registered first so that the game's
+    // own (which load menu scripts this folder lacks) are refused.
+    for (stateId id : {kStateMainMenu, kStateQuit, kStateQuitConfirm, kStateError}) {
+      StateSetEnter(id, [](stateId) { return 1; });
       StateSetUpdate(id, [this, id] {
         ++ticks[id];
         return 0;
       });
+    }
     started = true;
   }
   void TearDown() override {
