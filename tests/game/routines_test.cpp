@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/GameActions.h"
+#include "graphics/rynGraphics.h"
 #include "game/GameFixture.h"
 #include "game/GameRoom.h"
 #include "game/GameRoutines.h"
@@ -167,6 +168,70 @@ TEST_F(RoutinesTest, BadValuesFromAScriptNeverStopTheThread) {
   EXPECT_FALSE(MatValid(RoomLightMap()));
   EXPECT_EQ(RoomDepthModel(), -1);
   EXPECT_FLOAT_EQ(AgentRoomScale(3), 0.05f);  // y1 = y2: the second percent
+}
+
+// The display routines rebuild the game's display through the display reset.
+TEST_F(RoutinesTest, ResolutionAndFullScreenComeFromTheScript) {
+  menuScriptSpec main{"main", {}, {"AppGetDisplayId", "AppSetResolution", "AppSetFullscreen"}};
+  main.dispatch = "  jeq %a1, 52, resolution\n  jeq %a1, 53, full\n  jeq %a1, 54, windowed\n";
+  main.handlers =
+      "resolution:\n  push %a2\n  push 0\n  callapp \"AppGetDisplayId\"\n  push %l0\n  push %l1\n"
+      "  callapp \"AppSetResolution\"\n  pop\n  pop\n  pop\n  pop\n  ret\n"
+      "full:\n  push true\n  callapp \"AppSetFullscreen\"\n  pop\n  ret\n"
+      "windowed:\n  push false\n  callapp \"AppSetFullscreen\"\n  pop\n  ret\n";
+  Menu("Bin\\Menus\\Main\\mainmenu.vmc", main);
+  ASSERT_TRUE(Start());
+  const displayId display = GamePrimaryDisplay();
+  const int32_t monitor = GraphicsDisplayGetMonitor(display);
+  const int32_t small = GraphicsMonitorFindModeIndex(monitor, 800, 600, 32);
+  ASSERT_GE(small, 0);
+  ScriptEventPostExact(GameScriptGet(kScriptMainMenu), 52, std::to_string(small));
+  EXPECT_EQ(GraphicsDisplayGetWidth(display), 800);
+  EXPECT_EQ(GraphicsDisplayGetHeight(display), 600);
+  EXPECT_FALSE(GraphicsIsFullscreen());
+  ScriptEventPostExact(GameScriptGet(kScriptMainMenu), 53, "");
+  EXPECT_TRUE(GraphicsIsFullscreen());
+  ScriptEventPostExact(GameScriptGet(kScriptMainMenu), 54, "");
+  EXPECT_FALSE(GraphicsIsFullscreen());
+  // A mode that does not exist changes nothing.
+  ScriptEventPostExact(GameScriptGet(kScriptMainMenu), 52, "9999");
+  EXPECT_EQ(GraphicsDisplayGetWidth(display), 800);
+  Ticks(2);
+  EXPECT_EQ(StateGetCurrent(), kStateMainMenu);
+}
+
+// A finished walk tells the room script its event with code 10; completing
+// an id twice, or 0 and -1, changes nothing.
+TEST_F(RoutinesTest, CompletingAWalkTellsTheRoomScript) {
+  Menu("Bin\\Rooms\\Test\\Scripts\\Test.vmc", {"room", {}});
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(RoomLoad("Test"));
+  scriptId room = GameScriptGet(kScriptRoom);
+  int32_t walk = ActionAdd(room, 4, "ANN", "ArrivedAtDoor", kActionWalk);
+  int32_t quiet = ActionAdd(room, 4, "ANN", "", kActionWalk);
+  int32_t other = ActionAdd(room, 5, "SFX", "", kActionSoundEffect);
+  EXPECT_GT(walk, 0);
+  EXPECT_EQ(quiet, walk + 1);
+  EXPECT_EQ(ActionTable().size(), 2u);
+  int32_t copy = walk;
+  ActionDone(walk);
+  EXPECT_EQ(walk, 0);
+  EXPECT_TRUE(Logged("room ARRIVEDATDOOR 10"));
+  EXPECT_TRUE(ActionsPending(room, 4));
+  for (int32_t id : {copy, 0, -1}) {
+    int32_t again = id;
+    ActionDone(again);
+  }
+  EXPECT_EQ(Count("room ARRIVEDATDOOR 10"), 1);
+  ActionDone(quiet);
+  EXPECT_FALSE(ActionsPending(room, 4));
+  EXPECT_TRUE(ActionsPending(room, 5));
+  ActionDone(other);
+  EXPECT_TRUE(ActionTable().empty());
+  // Loading a room empties the list.
+  ActionAdd(room, 4, "ANN", "", kActionAnimation);
+  ASSERT_TRUE(RoomLoad("Test"));
+  EXPECT_TRUE(ActionTable().empty());
 }
 
 }  // namespace
