@@ -136,11 +136,7 @@ int32_t MainMenuEnter(stateId previous) {
 }
 
 int32_t MainMenuUpdate() {
-  scriptId menu = GameScriptGet(kScriptMainMenu);
-  if (ScriptIsWaiting(menu))
-    ScriptThreadResume(menu, -1);
-  else
-    ScriptTick(menu);
+  GameScriptAdvance(kScriptMainMenu);
   KeepSoundGoing();
   Draw({kScriptMainMenu});
   return 1;

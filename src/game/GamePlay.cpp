@@ -137,11 +137,7 @@ int32_t GameStateUpdate() {
   AudioUpdate();
   SoundEffectsCollect();
   MusicFadeStep(MusicClock());
-  scriptId room = GameScriptGet(kScriptRoom);
-  if (ScriptIsWaiting(room))
-    ScriptThreadResume(room, -1);
-  else
-    ScriptTick(room);
+  GameScriptAdvance(kScriptRoom);
   RoomInput();
   GameRender(true);
   return 1;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "script/rynScriptCode.h"
+
 namespace {
 
 struct gameScriptsState {
@@ -59,4 +61,12 @@ void GameScriptRelease(gameScript which) {
 
 void GameScriptsReleaseAll() {
   for (int32_t i = 0; i < kGameScriptCount; ++i) GameScriptRelease(gameScript(i));
+}
+
+void GameScriptAdvance(gameScript which) {
+  scriptId id = GameScriptGet(which);
+  if (ScriptIsWaiting(id))
+    ScriptThreadResume(id, -1);
+  else
+    ScriptTick(id);
 }

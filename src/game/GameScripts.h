@@ -44,3 +44,6 @@ bool GameScriptLoad(gameScript which);
 // Releases a loaded script and sets its id to 0.
 void GameScriptRelease(gameScript which);
 void GameScriptsReleaseAll();
+// One step of a script that owns the screen: a paused first thread is resumed
+// (it waits for the game, not for the next tick); otherwise the script ticks.
+void GameScriptAdvance(gameScript which);
