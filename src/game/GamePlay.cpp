@@ -123,6 +123,8 @@ int32_t GameStateEnter(int32_t) {
   int32_t menu = InputControlSetMenu();
   InputControlSetActivate(menu);
   InputActionEventsGet(menu, true);
+  // Keys typed in the menus are not the room's either.
+  InputRawEventsTake(menu);
   AgentsSetLastTick(uint32_t(StateGetTime(kStateGame)));
   ScriptEventPost(GameScriptGet(kScriptRoom), kEventEnter, "AppScriptEnter");
   return 1;

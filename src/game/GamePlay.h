@@ -1,6 +1,6 @@
 // The game state: the room is alive while it is current.
 //
-// Entering it activates the menu control set, drops stale clicks, restarts
+// Entering it activates the menu control set, drops stale clicks and keys, restarts
 // the agents' animation clocks (time spent in menus does not count) and
 // tells the room script "AppScriptEnter". Each tick loads a pending room,
 // updates the agents, tells the room script the agents' depth order, keeps

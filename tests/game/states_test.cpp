@@ -105,6 +105,9 @@ TEST_F(StatesTest, TheQuitConfirmationKnowsWhetherItCameFromTheGame) {
 
 TEST_F(StatesTest, BackToTheGameFromTheQuitConfirmationEntersTheGameAgain) {
   ASSERT_TRUE(Start());
+  // A key typed in the main menu is not the room's.
+  InputFeed(InputControlSetMenu(), 11, 100);
+  InputFeed(InputControlSetMenu(), 11, 0);
   NewGame();
   EXPECT_EQ(StateVariableGetString(kStateGame, "Script Room File"), "Lobby");
   EXPECT_EQ(Count("lobby started"), 1);
@@ -112,6 +115,7 @@ TEST_F(StatesTest, BackToTheGameFromTheQuitConfirmationEntersTheGameAgain) {
   // Leaving for the room released the main menu's script.
   EXPECT_EQ(GameScriptGet(kScriptMainMenu), 0);
   Ticks(3);
+  EXPECT_FALSE(Logged("lobby a 2"));
   Command(kScriptRoom, "AppQuitConfirm");
   EXPECT_EQ(Errors().back(), "quit FROM GAME 1");
   Ticks(2);  // the game's picture under the quit script
