@@ -651,13 +651,21 @@ struct generator {
     if (checked.usesFork) haltLabel = NewLabel();
     // Start code: the script variables, their initialisers, then "on load".
     const int32_t globals = int32_t(checked.scriptVariables.size());
+    // A literal initial value is pushed at once; others start as 0, false
+    // or empty and are computed once every slot exists.
+    auto literal = [](const hlsGlobalDecl& g) {
+      return g.value && g.value->type == g.symbol->type &&
+             (g.value->kind == hlsExprKind::kNumber || g.value->kind == hlsExprKind::kBool ||
+              g.value->kind == hlsExprKind::kText || (g.value->kind == hlsExprKind::kName && g.value->symbol &&
+                                                      g.value->symbol->kind == hlsSymbol::kConstant));
+    };
     for (const hlsGlobalDecl& g : program.globals) {
       if (!g.symbol || g.symbol->kind != hlsSymbol::kGlobal) continue;
       line = g.at.line;
-      Push(Literal(Default(g.symbol->type)));
+      Push(literal(g) ? Eval(*g.value).op : Literal(Default(g.symbol->type)));
     }
     for (const hlsGlobalDecl& g : program.globals) {
-      if (!g.symbol || g.symbol->kind != hlsSymbol::kGlobal || !g.value) continue;
+      if (!g.symbol || g.symbol->kind != hlsSymbol::kGlobal || !g.value || literal(g)) continue;
       line = g.at.line;
       val v = EvalAs(*g.value, g.symbol->type);
       Emit(kOpMove, {v.op, Target(VarValue(0, g.symbol->index))});
