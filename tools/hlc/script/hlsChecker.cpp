@@ -95,7 +95,22 @@ struct checker {
     return it == globals.end() ? nullptr : it->second;
   }
 
+  // Words of the language cannot name variables, constants or functions.
+  bool Reserved(const std::string& name, hlsPosition at) {
+    static const char* const kWords[] = {"var",   "const", "func",   "on",     "end",   "if",   "elif",  "else",
+                                         "while", "for",   "break",  "continue", "return", "yield", "wait", "fork",
+                                         "routine", "object", "and", "or",     "not",   "true", "false", "event",
+                                         "state", "out",   "int",    "bool",   "text"};
+    for (const char* w : kWords)
+      if (name == w) {
+        Error(at, Quoted(name) + " is a word of the language and cannot be a name");
+        return true;
+      }
+    return false;
+  }
+
   void Declare(hlsSymbol* symbol) {
+    Reserved(symbol->name, symbol->at);
     scope& s = scopes.back();
     if (s.names.count(symbol->name))
       Error(symbol->at, Quoted(symbol->name) + " is already declared in this block");
@@ -783,7 +798,7 @@ struct checker {
     }
     for (const hlsObjectDecl& o : program.objects) Object(o);
     for (auto& f : program.funcs) {
-      if (f->name.empty()) continue;
+      if (f->name.empty() || Reserved(f->name, f->at)) continue;
       if (funcs.count(f->name)) Error(f->at, "function " + Quoted(f->name) + " is defined twice");
       else if (Routine(f->name) || f->name == "int" || f->name == "bool" || f->name == "text")
         Error(f->at, Quoted(f->name) + " is already a routine's name");
@@ -799,6 +814,7 @@ struct checker {
     }
     // Script variables and constants, in source order.
     for (hlsGlobalDecl& g : program.globals) {
+      if (Reserved(g.name, g.at)) continue;
       if (globals.count(g.name)) {
         Error(g.at, Quoted(g.name) + " is declared twice");
         continue;
