@@ -318,6 +318,10 @@ TEST_F(ScriptLanguageTest, WrongSourcesGiveTheirDiagnostics) {
        "4:1: error: 'on' without 'end'\n"},
       {head + "on load\n  count + 1\nend\n",
        "5:9: error: this line computes a value and drops it; assign it or call a routine"},
+      {head + "on load\n  var state = 1\nend\n", "5:3: error: 'state' is a word of the language and cannot be a name"},
+      {head + "on load\n  if count ==\n  end\nend\n", "5:14: error: expected an expression, found the end of the line"},
+      {"object List \"L\" display 0\n  kind \"diagonal\"\nend\n",
+       "2:8: error: a List's kind is \"horizontal\" or \"vertical\""},
       // Every error of a file in one run, in order.
       {head + "on load\n  count = true\n  AppLog(1)\n  x = 2\nend\n",
        "5:11: error: cannot assign bool to int\n"
