@@ -441,6 +441,19 @@ TEST(ScriptLanguageInput, BrokenSourcesGiveDiagnosticsOrLoadableFiles) {
     }
   }
   EXPECT_GT(accepted, 0u);
+  // Nesting deep enough to exhaust the stack of a recursive compiler is refused.
+  for (const std::string& deep : {std::string(100000, '(') + "1" + std::string(100000, ')'), std::string(100000, '-') + "1",
+                                  "1" + std::string(5000, '+') + "1"}) {
+    hlsResult r = HlsCompile("on load\n  var x = " + deep + "\nend\n");
+    EXPECT_FALSE(r.ok);
+    ASSERT_FALSE(r.diagnostics.empty());
+    EXPECT_EQ(r.diagnostics[0].at.line, 2);
+  }
+  std::string chain = "on load\n  var x = 1";
+  for (int i = 0; i < 5000; ++i) chain += " + 1";
+  hlsResult r = HlsCompile(chain + "\nend\n");
+  ASSERT_FALSE(r.ok);
+  EXPECT_EQ(r.diagnostics[0].text, "expression nested too deeply");
 }
 
 }  // namespace

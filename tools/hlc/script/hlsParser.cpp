@@ -86,7 +86,20 @@ struct parser {
     return e;
   }
 
-  std::unique_ptr<hlsExpr> Expr() { return Or(); }
+  // Expressions inside parentheses, arguments and indexes nest by recursion;
+  // the depth is bounded so that no input exhausts the stack.
+  int exprDepth = 0;
+  struct nest {
+    parser& p;
+    explicit nest(parser& owner) : p(owner) { ++p.exprDepth; }
+    ~nest() { --p.exprDepth; }
+  };
+
+  std::unique_ptr<hlsExpr> Expr() {
+    nest guard(*this);
+    if (exprDepth > kMaxDepth) Fail(Peek().at, "expression nested too deeply");
+    return Or();
+  }
 
   std::unique_ptr<hlsExpr> Or() {
     auto e = And();
@@ -137,7 +150,7 @@ struct parser {
     return e;
   }
   std::unique_ptr<hlsExpr> Unary(int nesting) {
-    if (nesting > kMaxDepth) Fail(Peek().at, "expression nested too deeply");
+    if (nesting + exprDepth > kMaxDepth) Fail(Peek().at, "expression nested too deeply");
     if (IsPunct("-") || IsWord("not")) {
       const hlsToken& op = Next();
       std::string text = op.text;
