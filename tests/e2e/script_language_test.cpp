@@ -449,6 +449,14 @@ TEST(ScriptLanguageInput, BrokenSourcesGiveDiagnosticsOrLoadableFiles) {
     ASSERT_FALSE(r.diagnostics.empty());
     EXPECT_EQ(r.diagnostics[0].at.line, 2);
   }
+  // Names and texts beyond what the file's length fields hold are refused.
+  hlsResult longText = HlsCompile("on load\n  AppLog(\"" + std::string(65536, 'x') + "\")\nend\n");
+  ASSERT_FALSE(longText.ok);
+  EXPECT_EQ(longText.diagnostics[0].text, "text longer than 65535 bytes");
+  EXPECT_TRUE(HlsCompile("on load\n  AppLog(\"" + std::string(65535, 'x') + "\")\nend\n").ok);
+  hlsResult longName = HlsCompile("routine " + std::string(256, 'A') + "()\n");
+  ASSERT_FALSE(longName.ok);
+  EXPECT_EQ(longName.diagnostics[0].text, "routine name longer than 255 bytes");
   std::string chain = "on load\n  var x = 1";
   for (int i = 0; i < 5000; ++i) chain += " + 1";
   hlsResult r = HlsCompile(chain + "\nend\n");

@@ -369,6 +369,7 @@ struct checker {
           e.text = a.text + (b.type == T::kText ? b.text : b.type == T::kBool ? (b.number ? "true" : "false")
                                                                                : std::to_string(int32_t(b.number)));
           e.type = T::kText;
+          LongText(e);
         } else if (a.type == T::kInt && b.type == T::kInt &&
                    (e.text == "+" || e.text == "-" || e.text == "*" || e.text == "/" || e.text == "%")) {
           uint32_t x = uint32_t(a.number), y = uint32_t(b.number);
@@ -390,6 +391,11 @@ struct checker {
       }
       default: return Error(e.at, "a constant's value must be known when compiling"), false;
     }
+  }
+
+  // Texts in code carry a two-byte length.
+  void LongText(const hlsExpr& e) {
+    if (e.text.size() > 65535) Error(e.at, "text longer than 65535 bytes");
   }
 
   // --- Expressions ------------------------------------------------------------
@@ -422,7 +428,10 @@ struct checker {
         e.constant = true;
         return T::kInt;
       case hlsExprKind::kBool: e.constant = true; return T::kBool;
-      case hlsExprKind::kText: e.constant = true; return T::kText;
+      case hlsExprKind::kText:
+        e.constant = true;
+        LongText(e);
+        return T::kText;
       case hlsExprKind::kName: {
         hlsSymbol* s = Lookup(e.text);
         if (!s) {
@@ -514,6 +523,7 @@ struct checker {
       return T::kNone;
     }
     e.object = object;
+    if (object > 65535) Error(e.at, "code reaches only the first 65536 objects");
     int32_t type = out->objects[size_t(object)].type;
     auto get = VmcAttributeByName(type, e.member, false);
     auto set = VmcAttributeByName(type, e.member, true);
@@ -789,6 +799,10 @@ struct checker {
   void Run() {
     for (const hlsRoutineDecl& d : program.routines) {
       std::string upper = UtilUpperCase(d.routine.name);
+      if (d.routine.name.size() > 255) {
+        Error(d.at, "routine name longer than 255 bytes");
+        continue;
+      }
       if (declared.count(upper) || HlsRoutineFind(d.routine.name)) {
         Error(d.at, Quoted(d.routine.name) + " is already a known routine");
         continue;
@@ -862,8 +876,10 @@ struct checker {
       Block(f->body);
       scopes.pop_back();
     }
+    if (out->declared.size() + HlsAppRoutines().size() > 65535) Error({1, 1}, "more routines than a file can call");
     bool load = false;
     for (hlsHandler& h : program.handlers) {
+      if (h.name.size() > 65535) Error(h.at, "event name longer than 65535 bytes");
       if (h.load) {
         if (load) Error(h.at, "a second 'on load'");
         load = true;
