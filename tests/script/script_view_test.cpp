@@ -1,6 +1,7 @@
 // hlc view: a menu made with the toolkit, previewed in a window under Xvfb;
 // the screenshot shows every object in its place, and real pointer events
-// (xdotool) reach the script's listener in order.
+// (xdotool) reach the script's listener in order. The same menu written in
+// the script language gives the same pixels and the same events.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -99,6 +100,37 @@ done:
   ret
 )";
 
+// The menu's code in the script language; its objects are those of kMenu,
+// copied as they stand (the two forms write objects alike).
+const char* const kMenuCode = R"(
+on load
+  SAVES.selectedIndex = -1
+  SAVES.itemText[0] = "Monday"
+  SAVES.itemText[1] = "Tuesday"
+end
+
+on tick *
+end
+
+on move *
+end
+
+on click *
+  Probe(SAVES.selectedIndex)
+end
+
+on *
+  Probe()
+end
+)";
+
+std::string MenuSource() {
+  std::string vms = kMenu;
+  size_t objects = vms.find("object ");
+  return "// The menu of the hlc view test.\nroutine Probe(...)\n" +
+         vms.substr(objects, vms.find("listener") - objects) + kMenuCode;
+}
+
 class HlcViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -120,12 +152,17 @@ class HlcViewTest : public ::testing::Test {
     ASSERT_EQ(r.status, 0) << r.err;
     r = test::Run({hlc, "vmc", "asm", (dir.path() / "menu.vms").string(), (dir.path() / "menu.vmc").string()});
     ASSERT_EQ(r.status, 0) << r.err;
+    test::WriteFile(dir.path() / "language.hls", MenuSource());
+    r = test::Run({hlc, "script", "build", (dir.path() / "language.hls").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.err, "");
   }
   // Runs a shell script in the game folder.
   test::runResult Shell(const std::string& script) {
     test::WriteFile(dir.path() / "run.sh", "cd '" + dir.path().string() + "' || exit 9\n" + script);
     return test::Run({"/bin/sh", (dir.path() / "run.sh").string()}, 120, {"ALSOFT_DRIVERS=null"});
   }
+  std::vector<std::string> PointerEvents(const std::string& vmc);
   test::TempDir dir;
 };
 
@@ -176,9 +213,10 @@ TEST_F(HlcViewTest, ScreenshotShowsTheMenuLetterboxed) {
   EXPECT_EQ(at(900, 470), 0x808080u) << "slider range";
 }
 
-TEST_F(HlcViewTest, PointerEventsReachTheListenerInOrder) {
-  if (test::Run({"/bin/sh", "-c", "command -v xdotool"}).status != 0) GTEST_SKIP() << "xdotool is missing";
-  test::runResult r = Shell("'" + test::HlcPath() + R"(' view menu.vmc --size 1280x720 --ticks 600 > events.txt &
+// The moves and clicks of the pointer test on a script; answers the lines
+// the stand-ins printed.
+std::vector<std::string> HlcViewTest::PointerEvents(const std::string& vmc) {
+  test::runResult r = Shell("'" + test::HlcPath() + "' view " + vmc + R"( --size 1280x720 --ticks 600 > events.txt &
 pid=$!
 w=$(xdotool search --sync --name "Harbor Lane Casebook" | head -1)
 # Let the first frames (compiling the script, reading the font) pass, so that
@@ -199,26 +237,50 @@ kill $pid
 wait $pid
 exit 0
 )");
-  ASSERT_EQ(r.status, 0) << r.err;
-  std::vector<std::string> lines = test::ReadLines(dir.path() / "events.txt");
-  std::vector<std::string> expected = {
-      "call PROBE text:\"APPSCRIPTENTER\" int:1",
-      "call PROBE text:\"PLAY\" int:-5",
-      "call PROBE text:\"PLAY\" int:-3",
-      "call PROBE text:\"PLAY\" int:-4 int:-1",
-      "call PROBE text:\"PLAY\" int:-6",
-      "call PROBE text:\"SAVES\" int:-5",
-      "call PROBE text:\"SAVES\" int:-3",
-      "call PROBE text:\"SAVES\" int:-4 int:1",  // the second cell, selected before the click
-      "call PROBE text:\"SAVES\" int:-6",
-      "call PROBE text:\"VOLUME\" int:-5",
-      "call PROBE text:\"VOLUME\" int:-3",
-      "call PROBE text:\"VOLUME\" int:-2",  // 40 script units: value 40 * 10 / 180 = 2
-      "call PROBE text:\"VOLUME\" int:-4 int:1",
-      "call PROBE text:\"VOLUME\" int:-10",
-      "call PROBE text:\"VOLUME\" int:-6",
+  EXPECT_EQ(r.status, 0) << r.err;
+  return test::ReadLines(dir.path() / "events.txt");
+}
+
+const std::vector<std::string> kPointerEvents = {
+    "call PROBE text:\"APPSCRIPTENTER\" int:1",
+    "call PROBE text:\"PLAY\" int:-5",
+    "call PROBE text:\"PLAY\" int:-3",
+    "call PROBE text:\"PLAY\" int:-4 int:-1",
+    "call PROBE text:\"PLAY\" int:-6",
+    "call PROBE text:\"SAVES\" int:-5",
+    "call PROBE text:\"SAVES\" int:-3",
+    "call PROBE text:\"SAVES\" int:-4 int:1",  // the second cell, selected before the click
+    "call PROBE text:\"SAVES\" int:-6",
+    "call PROBE text:\"VOLUME\" int:-5",
+    "call PROBE text:\"VOLUME\" int:-3",
+    "call PROBE text:\"VOLUME\" int:-2",  // 40 script units: value 40 * 10 / 180 = 2
+    "call PROBE text:\"VOLUME\" int:-4 int:1",
+    "call PROBE text:\"VOLUME\" int:-10",
+    "call PROBE text:\"VOLUME\" int:-6",
   };
-  EXPECT_EQ(lines, expected);
+
+TEST_F(HlcViewTest, PointerEventsReachTheListenerInOrder) {
+  if (test::Run({"/bin/sh", "-c", "command -v xdotool"}).status != 0) GTEST_SKIP() << "xdotool is missing";
+  EXPECT_EQ(PointerEvents("menu.vmc"), kPointerEvents);
+}
+
+TEST_F(HlcViewTest, TheMenuInTheScriptLanguageGetsTheSameEvents) {
+  if (test::Run({"/bin/sh", "-c", "command -v xdotool"}).status != 0) GTEST_SKIP() << "xdotool is missing";
+  EXPECT_EQ(PointerEvents("language.vmc"), kPointerEvents);
+}
+
+TEST_F(HlcViewTest, TheMenuInTheScriptLanguageGivesTheSamePixels) {
+  for (const char* name : {"menu", "language"}) {
+    test::runResult r = Shell("'" + test::HlcPath() + "' view " + name + ".vmc --size 1280x720 --ticks 3 --screenshot " +
+                              name + ".pam\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "call PROBE text:\"APPSCRIPTENTER\" int:1\n") << name;
+  }
+  std::string vms = test::ReadFile(dir.path() / "menu.pam");
+  std::string language = test::ReadFile(dir.path() / "language.pam");
+  ASSERT_EQ(vms.size(), language.size());
+  ASSERT_GT(vms.size(), size_t(1280 * 720 * 3));
+  EXPECT_TRUE(vms == language) << "the screenshots differ";
 }
 
 TEST_F(HlcViewTest, BadArguments) {

@@ -42,28 +42,6 @@ const char* const kUsage =
 
 // --- Text helpers ------------------------------------------------------------
 
-std::string Quote(const std::string& text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c >= 0x20 && c < 0x7F) {
-          out += char(c);
-        } else {
-          out += "\\x";
-          out += hex[c >> 4];
-          out += hex[c & 15];
-        }
-    }
-  }
-  return out + "\"";
-}
 
 struct vmsError {
   int line;
@@ -173,12 +151,6 @@ uint8_t Byte(const std::string& text, int line) {
   return uint8_t(*v);
 }
 
-bool IsIdentifier(const std::string& text) {
-  if (text.empty() || (text[0] >= '0' && text[0] <= '9')) return false;
-  for (char c : text)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
-  return true;
-}
 
 int32_t TypeByName(const std::string& name) {
   auto types = ScriptFileTypes();
@@ -186,193 +158,6 @@ int32_t TypeByName(const std::string& name) {
     if (UtilUpperCase(name) == UtilUpperCase(types[i].name)) return int32_t(i);
   return -1;
 }
-
-// --- dis -------------------------------------------------------------------
-
-std::string Variable(const vmcVariable& v) {
-  switch (v.mode) {
-    case 0: return "%s" + std::to_string(v.n);
-    case 1: return "%a" + std::to_string(v.n);
-    case 2: return "%l" + std::to_string(v.n);
-    default: return "%m" + std::to_string(v.mode) + ":" + std::to_string(v.n);
-  }
-}
-
-std::string Literal(const parameter& p) {
-  switch (p.type) {
-    case 0: return std::to_string(p.integer);
-    case 1: return p.boolean ? "true" : "false";
-    default: return Quote(p.text);
-  }
-}
-
-struct printer {
-  const scriptFileData& data;
-  std::ostringstream out;
-  std::map<size_t, bool> labels;  // offsets that start a printed line
-
-  std::string Address(int32_t address) const {
-    if (address >= 0 && labels.count(size_t(address))) return "L" + std::to_string(address);
-    return "@" + std::to_string(address);
-  }
-
-  std::string ObjectRef(uint16_t index) const {
-    if (index < data.objects.size()) {
-      const std::string& name = data.objects[index].name;
-      if (IsIdentifier(name)) {
-        size_t first = 0;
-        while (UtilUpperCase(data.objects[first].name) != UtilUpperCase(name)) ++first;
-        if (first == index) return name;
-      }
-    }
-    return "#" + std::to_string(index);
-  }
-
-  std::string Operand(const vmcOperand& o, bool write) const {
-    switch (o.kind) {
-      case vmcOperand::kValue: return o.isVariable ? Variable(o.variable) : Literal(o.literal);
-      case vmcOperand::kVariable: return Variable(o.variable);
-      case vmcOperand::kAddress: return Address(o.address);
-      case vmcOperand::kNumber: return std::to_string(o.number);
-      case vmcOperand::kAttribute: {
-        int32_t type = o.number < data.objects.size() ? data.objects[o.number].type : -1;
-        const char* name = VmcAttributeName(type, o.attribute, write);
-        std::string text = ObjectRef(o.number) + "." + (name ? name : "#" + std::to_string(o.attribute));
-        if (o.index) text += "[" + (o.index->mode == 3 ? std::to_string(o.index->n) : Variable(*o.index)) + "]";
-        return text;
-      }
-    }
-    return {};
-  }
-
-  void Field(const scriptFieldInfo& f, const scriptFileValue& v) {
-    switch (f.kind) {
-      case scriptFieldKind::i32:
-        if (std::string(f.key).find("olor") != std::string::npos && v.number >= 0) {
-          char hex[16];
-          std::snprintf(hex, sizeof hex, "0x%06X", unsigned(v.number));
-          out << "  " << f.key << " " << hex << "\n";
-        } else {
-          out << "  " << f.key << " " << v.number << "\n";
-        }
-        break;
-      case scriptFieldKind::u8: out << "  " << f.key << " " << v.number << "\n"; break;
-      case scriptFieldKind::str: out << "  " << f.key << " " << Quote(v.text) << "\n"; break;
-      case scriptFieldKind::frames:
-        out << "  " << f.key;
-        if (data.version >= 2) out << " blend " << int(v.frames.blend);
-        if (data.version >= 3) out << " memory " << int(v.frames.memory);
-        out << "\n";
-        for (const scriptFileFrame& fr : v.frames.frames) {
-          out << "    frame";
-          if (data.version >= 8) out << " mat " << Quote(fr.mat);
-          for (const std::string& image : fr.images) out << " " << Quote(image);
-          out << "\n";
-        }
-        out << "  end\n";
-        break;
-      case scriptFieldKind::triangles:
-        for (const auto& t : v.triangles) {
-          out << "  triangle";
-          for (int32_t x : t) out << " " << x;
-          out << "\n";
-        }
-        break;
-      case scriptFieldKind::names:
-        for (const std::string& n : v.names) out << "  member " << Quote(n) << "\n";
-        break;
-    }
-  }
-
-  std::string Print() {
-    out << "version " << data.version << "\n";
-    for (const std::string& name : data.appRoutineNames) out << "routine " << Quote(name) << "\n";
-    auto types = ScriptFileTypes();
-    for (const scriptFileObject& o : data.objects) {
-      bool known = o.type >= 0 && o.type < kScriptObjectTypeCount;
-      out << "\nobject " << (known ? std::string(types[size_t(o.type)].name) : std::to_string(o.type)) << " "
-          << Quote(o.name) << " display " << int(o.display);
-      if (data.version >= 4) out << " order " << o.order;
-      out << "\n";
-      if (known)
-        for (size_t f = 0; f < types[size_t(o.type)].fields.size(); ++f)
-          if (o.values[f].present) Field(types[size_t(o.type)].fields[f], o.values[f]);
-      out << "end\n";
-    }
-
-    // Code: a linear sweep; bytes that do not form an instruction that
-    // encodes back to themselves are printed raw.
-    std::vector<int32_t> objectTypes;
-    for (const scriptFileObject& o : data.objects) objectTypes.push_back(o.type);
-    struct item {
-      size_t offset, length;
-      std::optional<vmcInstruction> instruction;
-    };
-    std::vector<item> items;
-    const std::vector<uint8_t>& code = data.code;
-    for (size_t at = 0; at < code.size();) {
-      size_t length = 0;
-      auto in = VmcDecode(code, at, data.version, objectTypes, length);
-      if (in) {
-        std::vector<uint8_t> again = VmcEncode(*in, data.version);
-        if (again.size() != length || !std::equal(again.begin(), again.end(), code.begin() + std::ptrdiff_t(at)))
-          in.reset();
-      }
-      if (!in) length = 1;
-      items.push_back({at, length, std::move(in)});
-      at += length;
-    }
-    std::map<size_t, bool> starts;
-    for (const item& i : items) starts[i.offset] = true;
-    auto want = [&](int32_t address) {
-      if (address >= 0 && starts.count(size_t(address))) labels[size_t(address)] = true;
-    };
-    want(data.listenerAddress);
-    for (const item& i : items)
-      if (i.instruction)
-        for (const vmcOperand& o : i.instruction->operands)
-          if (o.kind == vmcOperand::kAddress) want(o.address);
-
-    out << "\nlistener " << int(data.listenerFlag) << " " << Address(data.listenerAddress) << "\n";
-    out << "\ncode\n";
-    for (size_t k = 0; k < items.size(); ++k) {
-      const item& i = items[k];
-      if (labels.count(i.offset)) out << "L" << i.offset << ":\n";
-      if (!i.instruction) {
-        // Raw bytes up to the next labelled or decoded line.
-        out << "  .byte";
-        for (;;) {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, " 0x%02X", code[items[k].offset]);
-          out << hex;
-          if (k + 1 >= items.size() || items[k + 1].instruction || labels.count(items[k + 1].offset)) break;
-          ++k;
-        }
-        out << "\n";
-        continue;
-      }
-      const vmcOpInfo* info = VmcOpByNumber(i.instruction->op);
-      out << "  " << info->mnemonic;
-      bool write = info->shape == vmcShape::kSetAttribute;
-      const auto& ops = i.instruction->operands;
-      for (size_t n = 0; n < ops.size(); ++n) out << (n ? ", " : " ") << Operand(ops[n], write);
-      if (info->shape == vmcShape::kNumber && i.instruction->op == kOpCallApp &&
-          ops[0].number < data.appRoutineNames.size())
-        out << "  ; " << Quote(data.appRoutineNames[ops[0].number]);
-      out << "\n";
-    }
-    if (!data.trailing.empty()) {
-      out << "\ntrailing";
-      for (uint8_t b : data.trailing) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, " 0x%02X", b);
-        out << hex;
-      }
-      out << "\n";
-    }
-    return out.str();
-  }
-};
 
 // --- asm -------------------------------------------------------------------
 
@@ -441,7 +226,7 @@ struct assembler {
     if (t.quoted) Fail(line, "expected a label or @offset");
     if (!t.text.empty() && t.text[0] == '@')
       o.address = Int32(t.text.substr(1), line);
-    else if (IsIdentifier(t.text))
+    else if (VmcIsIdentifier(t.text))
       o.label = t.text;
     else
       Fail(line, "expected a label or @offset, found \"" + t.text + "\"");
@@ -540,7 +325,7 @@ struct assembler {
           while (k < data.appRoutineNames.size() &&
                  UtilUpperCase(data.appRoutineNames[k]) != UtilUpperCase(t[0].text))
             ++k;
-          if (k == data.appRoutineNames.size()) Fail(line, "no routine named " + Quote(t[0].text));
+          if (k == data.appRoutineNames.size()) Fail(line, "no routine named " + VmcQuote(t[0].text));
           n.number = uint16_t(k);
         } else {
           int32_t v = Int32(t[0].text, line);
@@ -565,7 +350,7 @@ struct assembler {
     if (tokens.empty()) return;
     if (!tokens[0].quoted && tokens[0].text.size() > 1 && tokens[0].text.back() == ':') {
       std::string label = tokens[0].text.substr(0, tokens[0].text.size() - 1);
-      if (!IsIdentifier(label)) Fail(line, "bad label name \"" + label + "\"");
+      if (!VmcIsIdentifier(label)) Fail(line, "bad label name \"" + label + "\"");
       if (labels.count(label)) Fail(line, "label " + label + " defined twice");
       labels[label] = codeSize;
       tokens.erase(tokens.begin());
@@ -803,8 +588,7 @@ int Dis(const hlcArgs& args) {
   LogSetEcho(true);
   auto data = ScriptFileParse(std::span(reinterpret_cast<const uint8_t*>(text->data()), text->size()));
   if (!data) return HlcFail("vmc", args[1] + " is not a script file the loader accepts");
-  printer p{*data, {}, {}};
-  std::string printed = p.Print();
+  std::string printed = VmcPrint(*data);
   std::fwrite(printed.data(), 1, printed.size(), stdout);
   return 0;
 }
@@ -816,7 +600,7 @@ std::string StackText(const std::vector<parameter>& stack) {
     switch (p.type) {
       case 0: out += "int:" + std::to_string(p.integer); break;
       case 1: out += p.boolean ? "bool:true" : "bool:false"; break;
-      default: out += "text:" + Quote(p.text); break;
+      default: out += "text:" + VmcQuote(p.text); break;
     }
   }
   return out;

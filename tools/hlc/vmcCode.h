@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "script/rynScript.h"
+#include "script/rynScriptFile.h"
 
 // A variable reference (mode and number), or for index operands mode 3 with
 // a literal number.
@@ -68,6 +70,14 @@ std::optional<vmcInstruction> VmcDecode(const std::vector<uint8_t>& code, size_t
 // Attribute names of a type for reads or writes ("order" is 255 for every type).
 const char* VmcAttributeName(int32_t type, uint8_t attribute, bool write);
 std::optional<uint8_t> VmcAttributeByName(int32_t type, const std::string& name, bool write);
+
+// A text in double quotes with the escapes the text form reads back.
+std::string VmcQuote(const std::string& text);
+// Whether a word can stand as a label or object name in the text form.
+bool VmcIsIdentifier(const std::string& text);
+// The text form of a script file (what "hlc vmc dis" prints); notes are
+// comment lines printed before the instruction at a code offset.
+std::string VmcPrint(const scriptFileData& data, const std::map<size_t, std::vector<std::string>>& notes = {});
 
 // Registers, for every app routine name in a script file's bytes, a stand-in
 // that prints "call <NAME>" and the calling thread's stack (bottom to top).

@@ -1,0 +1,467 @@
+// hlc script build: programs in the script language compiled and run with
+// hlc vmc run (the stand-ins print each app routine call with the calling
+// thread's stack), wrong sources and their diagnostics, round trips through
+// the text form, and the routine table.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "script/hlsCompiler.h"
+#include "script/hlsRoutines.h"
+#include "script/rynScriptFile.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class ScriptLanguageTest : public ::testing::Test {
+ protected:
+  test::runResult Hlc(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{test::HlcPath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::Run(argv, 60, {"ALSOFT_DRIVERS=null"});
+  }
+  std::string Path(const std::string& name) { return (dir.path() / name).string(); }
+  // Compiles a source; answers hlc's result.
+  test::runResult Build(const std::string& source, const std::string& name = "a",
+                        std::vector<std::string> extra = {}) {
+    test::WriteFile(Path(name + ".hls"), source);
+    std::vector<std::string> args{"script", "build", Path(name + ".hls")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Hlc(args);
+  }
+  test::runResult RunScript(const std::string& name, std::vector<std::string> extra) {
+    std::vector<std::string> argv{test::HlcPath(), "vmc", "run", name};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    std::vector<std::string> shell{"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", dir.path().string()};
+    shell.insert(shell.end(), argv.begin(), argv.end());
+    return test::Run(shell, 60, {"ALSOFT_DRIVERS=null"});
+  }
+  // dis, then asm of what dis printed: answers the rebuilt bytes.
+  std::string RoundTrip(const std::string& vmc) {
+    test::runResult dis = Hlc({"vmc", "dis", vmc});
+    EXPECT_EQ(dis.status, 0) << dis.err;
+    test::WriteFile(Path("again.vms"), dis.out);
+    test::runResult again = Hlc({"vmc", "asm", Path("again.vms"), Path("again.vmc")});
+    EXPECT_EQ(again.status, 0) << again.err << "\n" << dis.out;
+    return test::ReadFile(Path("again.vmc"));
+  }
+  test::TempDir dir;
+};
+
+struct program {
+  const char* name;
+  std::string source;
+  std::vector<std::string> run;  // hlc vmc run arguments after the file
+  std::string calls;             // the stand-ins' lines
+};
+
+const std::vector<program>& Programs() {
+  static const std::vector<program> table = {
+      {"nested loops with break and continue", R"(routine Out(...)
+on load
+  for i = 1 to 3
+    for j = 1 to 3
+      if j == 2
+        continue
+      end
+      if i == 3
+        break
+      end
+      Out(i * 10 + j)
+    end
+  end
+  var n = 0
+  while true
+    n += 1
+    if n < 3
+      continue
+    end
+    break
+  end
+  Out(n)
+  for k = 3 to 1 step -2
+    Out(k)
+  end
+end
+)",
+       {},
+       "call OUT int:1 int:3 int:1 int:3 int:11\n"
+       "call OUT int:1 int:3 int:3 int:3 int:13\n"
+       "call OUT int:2 int:3 int:1 int:3 int:21\n"
+       "call OUT int:2 int:3 int:3 int:3 int:23\n"
+       "call OUT int:3 int:3\n"
+       "call OUT int:3 int:3 int:1 int:3\n"
+       "call OUT int:3 int:1 int:1 int:1\n"},
+      {"recursion", R"(routine Out(...)
+func fib(n: int): int
+  if n < 2
+    return n
+  end
+  return fib(n - 1) + fib(n - 2)
+end
+on load
+  Out(fib(10))
+end
+)",
+       {},
+       "call OUT int:55\n"},
+      {"out parameters and the routine table", R"(routine Out(...)
+routine Pair(text, out int, out text)
+on load
+  var n = 5
+  var t = "old"
+  Pair("in", out n, out t)
+  Out(n, t)
+  var id = -7
+  AppSoundPlayNoWait("x.wav", out id)
+  AppWalkTo("ANN", 10, 20, "ARRIVED")
+  Out(id)
+end
+)",
+       {},
+       "call PAIR int:5 text:\"old\" text:\"\" int:0 text:\"in\"\n"
+       "call OUT int:0 text:\"\" text:\"\" int:0\n"
+       "call APPSOUNDPLAYNOWAIT int:0 text:\"\" int:-7 int:0 int:0 text:\"x.wav\"\n"
+       "call APPWALKTO int:0 text:\"\" int:0 text:\"ARRIVED\" int:20 int:10 text:\"ANN\"\n"
+       "call OUT int:0 text:\"\" int:0 int:0\n"},
+      {"short-circuit evaluation with side effects", R"(routine Out(...)
+func check(tag: text, result: bool): bool
+  Out(tag)
+  return result
+end
+on load
+  if check("a", false) and check("b", true)
+    Out("and")
+  end
+  if check("c", true) or check("d", true)
+    Out("or")
+  end
+  var both = check("e", true) and not check("f", false)
+  Out(both)
+end
+)",
+       {},
+       "call OUT bool:false text:\"a\" bool:false text:\"a\"\n"
+       "call OUT bool:false text:\"c\" bool:true text:\"c\"\n"
+       "call OUT text:\"or\"\n"
+       "call OUT bool:false bool:false text:\"e\" bool:true text:\"e\"\n"
+       "call OUT bool:false bool:false text:\"f\" bool:false text:\"f\"\n"
+       "call OUT bool:true bool:true\n"},
+      {"text conversions and built-ins", R"(routine Out(...)
+on load
+  var t = "walk" + 1 + true
+  var n = int("-12") + int("12a") + int(true)
+  var b = bool("true") and not bool(0)
+  Out(t, n, b, text(-5) + "|" + text(false))
+end
+on click *
+  Out(Length("walking"), Mid("abcdef", 3, 2), Contains("cd", "abcdef"), Char(65))
+end
+)",
+       {"--event", "-4", "X"},
+       "call OUT text:\"walk1true\" int:-11 bool:true text:\"-5|false\" bool:true int:-11 text:\"walk1true\"\n"
+       "call OUT text:\"X\" int:-4 text:\"A\" bool:true text:\"cd\" int:7\n"},
+      {"handlers, wildcards and script variables", R"(routine Out(...)
+var clicks = 0
+on click "Play"
+  clicks += 1
+  Out(event.name, clicks)
+end
+on * "STOP"
+  Out("stop", event.code)
+end
+on depth "ANN"
+  Out("depth", event.code)
+end
+on *
+  Out("other")
+end
+)",
+       {"--event", "-4", "PLAY", "--event", "-4", "play", "--event", "7", "stop", "--event", "2550001", "ann",
+        "--event", "-5", "PLAY"},
+       "call OUT int:1 text:\"PLAY\" int:-4 int:1 text:\"PLAY\"\n"
+       "call OUT int:2 text:\"PLAY\" int:-4 int:2 text:\"PLAY\"\n"
+       "call OUT int:2 text:\"STOP\" int:7 int:7 text:\"stop\"\n"
+       "call OUT int:2 text:\"ANN\" int:2550001 int:2550001 text:\"depth\"\n"
+       "call OUT int:2 text:\"PLAY\" int:-5 text:\"other\"\n"},
+      {"fork and the waits", R"(routine Out(...)
+object Camera "CAM" display 0
+end
+func count(from: int)
+  for n = from to from + 2
+    Out("count", n)
+    CAM.viewLeft += 1
+    yield
+  end
+end
+func later()
+  wait until CAM.viewLeft >= 2
+  Out("seen", CAM.viewLeft)
+end
+func blocked()
+  wait actions
+  Out("never")
+end
+func timed()
+  wait 0 ms
+  Out("no wait")
+  wait 1000 ms
+  Out("never")
+end
+on load
+  fork count(5)
+  fork later()
+  fork blocked()
+  fork timed()
+  Out("forked")
+end
+)",
+       {"--ticks", "3"},
+       "call OUT text:\"forked\"\n"
+       "call OUT int:0 int:5 int:5 int:7 int:5 text:\"count\"\n"
+       "call APPACTIONSDONE int:0 bool:false\n"
+       "call OUT int:0 text:\"no wait\"\n"
+       "call OUT int:0 int:5 int:6 int:7 int:6 text:\"count\"\n"
+       "call OUT int:0 int:2 text:\"seen\"\n"
+       "call APPACTIONSDONE int:0 bool:false\n"
+       "call OUT int:0 int:5 int:7 int:7 int:7 text:\"count\"\n"
+       "call APPACTIONSDONE int:0 bool:false\n"},
+      {"attributes, constants and state variables", R"(routine Out(...)
+const BASE = 10
+const GREETING = "Hello, " + "world"
+object Camera "CAM" display 0
+  viewLeft 5
+end
+object List "SAVES" display 0
+  kind "vertical"
+end
+on load
+  CAM.viewLeft += BASE * 2
+  CAM.order = -3
+  SAVES.itemText[1] = GREETING
+  SAVES.itemValue[0] = 7
+  var v: int = SAVES.itemValue[0]
+  var i = 1
+  state.int[15, "Visits"] += 2
+  Out(CAM.viewLeft, CAM.order, SAVES.itemText[i], v * 2)
+end
+)",
+       {},
+       "call OUT int:7 int:1 int:14 text:\"Hello, world\" int:-3 int:25\n"},
+  };
+  return table;
+}
+
+TEST_F(ScriptLanguageTest, ProgramsRunWithTheirExpectedCallsAndRoundTrip) {
+  for (const program& p : Programs()) {
+    SCOPED_TRACE(p.name);
+    test::runResult built = Build(p.source, "p", {"--listing"});
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(built.err, "");
+    std::vector<std::string> args = p.run;
+    test::runResult run = RunScript("p.vmc", args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, p.calls);
+    const std::string bytes = test::ReadFile(Path("p.vmc"));
+    EXPECT_EQ(RoundTrip(Path("p.vmc")), bytes);
+    // The listing is the text form with the source as comments: it
+    // assembles to the same file.
+    EXPECT_NE(built.out.find("\n  ; "), std::string::npos) << built.out;
+    test::WriteFile(Path("listing.vms"), built.out);
+    ASSERT_EQ(Hlc({"vmc", "asm", Path("listing.vms"), Path("listing.vmc")}).status, 0);
+    EXPECT_EQ(test::ReadFile(Path("listing.vmc")), bytes);
+  }
+}
+
+TEST_F(ScriptLanguageTest, WrongSourcesGiveTheirDiagnostics) {
+  struct bad {
+    std::string source, diagnostics;
+  };
+  const std::string head = "var count = 0\nobject Button \"PLAY\" display 1\nend\n";  // lines 1 to 3
+  const bad cases[] = {
+      {head + "on load\n  AppNoSuch(1)\nend\n",
+       "5:3: error: unknown routine 'AppNoSuch' (declare routines outside the table with 'routine')"},
+      {head + "on load\n  AppAgentSetPosition(\"ANN\", \"10\", 20)\nend\n",
+       "5:30: error: argument 2 of AppAgentSetPosition must be int, not text"},
+      {head + "on load\n  var x = 0\n  AppAgentGetPosition(\"ANN\", out 5, out x)\nend\n",
+       "6:34: error: argument 2 of AppAgentGetPosition is an out parameter and needs a variable"},
+      {head + "on load\n  var x = 0\n  AppAgentGetPosition(\"ANN\", x, out x)\nend\n",
+       "6:30: error: argument 2 of AppAgentGetPosition is an out parameter: write out and a variable"},
+      {head + "on load\n  var shown = false\n  AppConfigShowTipsGet(out count)\nend\n",
+       "6:28: error: argument 1 of AppConfigShowTipsGet gives bool, but 'count' is int"},
+      {head + "on load\n  AppRenderDialog()\nend\n",
+       "5:3: error: 'AppRenderDialog' is a render procedure; a Render object names it"},
+      {head + "on load\n  NOBODY.left = 3\nend\n", "5:3: error: unknown object 'NOBODY'"},
+      {head + "on load\n  PLAY.colour = 3\nend\n", "5:8: error: object PLAY (Button) has no attribute 'colour'"},
+      {head + "on load\n  PLAY.height = 3\nend\n", "5:8: error: attribute 'height' of PLAY cannot be written"},
+      {"object Button \"B\" display 0\n  colour 3\nend\n", "2:3: error: object type Button has no attribute 'colour'"},
+      {head + "on load\n  PLAY.left = \"12\"\nend\n", "5:15: error: cannot assign text to int"},
+      {head + "on load\n  count = \"5\"\nend\n", "5:11: error: cannot assign text to int"},
+      {head + "on load\n  var t = 1 + \"a\"\nend\n",
+       "5:13: error: '+' between int and text; to join texts, start with the text or write text(x)"},
+      {head + "on load\n  if \"10\" < 9\n  end\nend\n",
+       "5:11: error: '<' between text and int; the machine would compare them as texts, convert one side first"},
+      {head + "on load\n  if count\n  end\nend\n", "5:6: error: a condition must be bool, not int"},
+      {head + "on load\n  var t = \"open\nend\n", "5:11: error: unterminated text"},
+      {head + "func bump()\n  count += 1\nend\non load\n  fork bump()\nend\n",
+       "8:3: error: forked function 'bump' writes script variable 'count', but a forked thread works on its own "
+       "copy of the script variables"},
+      {head + "func bump()\n  count = 2\nend\nfunc outer()\n  bump()\nend\non load\n  fork outer()\nend\n",
+       "11:3: error: forked function 'outer' writes script variable 'count' (through 'bump'), but a forked thread "
+       "works on its own copy of the script variables"},
+      {head + "on load\n  break\nend\n", "5:3: error: break outside a loop"},
+      {head + "func f(a: int): int\n  return a\nend\non load\n  count = f(1, 2)\nend\n",
+       "8:11: error: 'f' takes 1 argument(s), not 2"},
+      {head + "func f(): int\n  return event.code\nend\n", "5:10: error: event is known only in handlers (on ...)"},
+      {head + "on load\n  while true\n    yield\nend\n",
+       "4:1: error: 'on' without 'end'\n"},
+      {head + "on load\n  count + 1\nend\n",
+       "5:9: error: this line computes a value and drops it; assign it or call a routine"},
+      {head + "on load\n  var state = 1\nend\n", "5:3: error: 'state' is a word of the language and cannot be a name"},
+      {head + "on load\n  if count ==\n  end\nend\n", "5:14: error: expected an expression, found the end of the line"},
+      {"object List \"L\" display 0\n  kind \"diagonal\"\nend\n",
+       "2:8: error: a List's kind is \"horizontal\" or \"vertical\""},
+      // Every error of a file in one run, in order.
+      {head + "on load\n  count = true\n  AppLog(1)\n  x = 2\nend\n",
+       "5:11: error: cannot assign bool to int\n"
+       "6:10: error: argument 1 of AppLog must be text, not int\n"
+       "7:3: error: unknown name 'x'"},
+  };
+  for (const bad& b : cases) {
+    std::error_code ec;
+    std::filesystem::remove(Path("bad.vmc"), ec);
+    test::runResult r = Build(b.source, "bad");
+    EXPECT_EQ(r.status, 1) << b.source;
+    std::string expected;
+    for (size_t at = 0; at < b.diagnostics.size();) {
+      size_t end = b.diagnostics.find('\n', at);
+      if (end == std::string::npos) end = b.diagnostics.size();
+      if (end > at) expected += Path("bad.hls") + ":" + b.diagnostics.substr(at, end - at) + "\n";
+      at = end + 1;
+    }
+    EXPECT_EQ(r.err, expected) << b.source;
+    EXPECT_FALSE(std::filesystem::exists(Path("bad.vmc"))) << b.source;
+  }
+}
+
+TEST_F(ScriptLanguageTest, WarningsDoNotStopTheBuild) {
+  test::runResult r = Build("object Render \"SCENE\" display 0\n  appRoutineName \"AppRenderScene\"\nend\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, Path("a.hls") + ":2:18: warning: 'AppRenderScene' is not a routine the game registers\n");
+  EXPECT_TRUE(std::filesystem::exists(Path("a.vmc")));
+  r = Build("object Render \"SCENE\" display 0\n  appRoutineName \"AppLog\"\nend\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, Path("a.hls") + ":2:18: error: 'AppLog' is not a render procedure\n");
+}
+
+TEST_F(ScriptLanguageTest, AFailedBuildLeavesTheOutputAsItWas) {
+  test::WriteFile(Path("out.vmc"), "previous");
+  test::WriteFile(Path("bad.hls"), "on load\n  AppLog(\n");
+  test::runResult r = Hlc({"script", "build", Path("bad.hls"), "-o", Path("out.vmc")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(test::ReadFile(Path("out.vmc")), "previous");
+  // A good build replaces it whole, through a temporary file that is gone afterwards.
+  test::WriteFile(Path("good.hls"), "on load\n  AppLog(\"hi\")\nend\n");
+  r = Hlc({"script", "build", Path("good.hls"), "-o", Path("out.vmc")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::ReadFile(Path("out.vmc")).substr(0, 4), std::string("\x0B\0\0\0", 4));
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.path().extension() != ".hls";
+  EXPECT_EQ(files, 1u);
+  // An output in a folder that does not exist is refused.
+  r = Hlc({"script", "build", Path("good.hls"), "-o", Path("missing/out.vmc")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(std::filesystem::exists(Path("missing")));
+  EXPECT_NE(Hlc({"script", "build"}).status, 0);
+  EXPECT_NE(Hlc({"script", "build", Path("nothing.hls")}).status, 0);
+}
+
+TEST_F(ScriptLanguageTest, DocumentedExampleBuildsAndRuns) {
+  std::string doc = test::ReadFile(std::string(HL_SOURCE_DIR) + "/tools/hlc/SCRIPT.md");
+  size_t start = doc.find("```hls\n");
+  ASSERT_NE(start, std::string::npos);
+  start += 7;
+  test::runResult r = Build(doc.substr(start, doc.find("```", start) - start), "menu");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  test::runResult run = RunScript("menu.vmc", {"--event", "1", "AppScriptEnter", "--event", "-4", "play"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "call APPNEWGAME int:1 text:\"PLAY\" int:-4\n");
+  EXPECT_EQ(RoundTrip(Path("menu.vmc")), test::ReadFile(Path("menu.vmc")));
+}
+
+TEST(ScriptLanguageRoutines, TheTableHoldsEveryRoutineWithItsParameters) {
+  const auto& app = HlsAppRoutines();
+  ASSERT_EQ(app.size(), 99u);
+  int counts[4] = {};
+  for (const hlsRoutine& r : app) ++counts[int(r.kind)];
+  EXPECT_EQ(counts[int(hlsRoutineKind::kFunction)], 91);
+  EXPECT_EQ(counts[int(hlsRoutineKind::kRender)], 2);
+  EXPECT_EQ(counts[int(hlsRoutineKind::kObjectRender)], 5);
+  EXPECT_EQ(counts[int(hlsRoutineKind::kObjectHitTest)], 1);
+  EXPECT_EQ(app.front().name, "AppRenderAgents");
+  EXPECT_EQ(app.back().name, "AppWalkTo");
+  const auto& builtins = HlsBuiltins();
+  ASSERT_EQ(builtins.size(), 40u);
+  for (size_t i = 0; i < builtins.size(); ++i) EXPECT_EQ(builtins[i].number, int32_t(i));
+  const hlsRoutine* say = HlsRoutineFind("appagentsay");
+  ASSERT_NE(say, nullptr);
+  ASSERT_EQ(say->params.size(), 8u);
+  EXPECT_EQ(say->params[5].type, hlsType::kBool);
+  EXPECT_EQ(say->params[6].type, hlsType::kInt);
+  const hlsRoutine* noWait = HlsRoutineFind("AppSoundPlayNoWait");
+  ASSERT_NE(noWait, nullptr);
+  ASSERT_EQ(noWait->params.size(), 3u);
+  EXPECT_EQ(noWait->params[1].direction, hlsDirection::kUnused);
+  EXPECT_EQ(noWait->params[2].direction, hlsDirection::kOut);
+  const hlsRoutine* mid = HlsRoutineFind("Mid");
+  ASSERT_NE(mid, nullptr);
+  EXPECT_EQ(mid->number, 25);
+  EXPECT_EQ(mid->params.back().direction, hlsDirection::kOut);
+  EXPECT_EQ(HlsRoutineFind("AppNoSuch"), nullptr);
+}
+
+// Broken variants of a good program (cut short, bytes changed): diagnostics
+// or a file the loader reads, never a crash.
+TEST(ScriptLanguageInput, BrokenSourcesGiveDiagnosticsOrLoadableFiles) {
+  std::mt19937 random(16);
+  size_t accepted = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string text = Programs()[size_t(round) % Programs().size()].source;
+    if (round % 3 == 0) text.resize(random() % text.size());
+    for (int k = int(random() % 6); k > 0; --k) text[random() % text.size()] = char(random() % 128);
+    hlsResult r = HlsCompile(text, true);
+    if (r.ok) {
+      ++accepted;
+      EXPECT_TRUE(ScriptFileParse(r.bytes).has_value());
+    } else {
+      EXPECT_FALSE(r.diagnostics.empty());
+      for (const hlsDiagnostic& d : r.diagnostics) EXPECT_GE(d.at.line, 1);
+    }
+  }
+  EXPECT_GT(accepted, 0u);
+  // Nesting deep enough to exhaust the stack of a recursive compiler is refused.
+  for (const std::string& deep : {std::string(100000, '(') + "1" + std::string(100000, ')'), std::string(100000, '-') + "1",
+                                  "1" + std::string(5000, '+') + "1"}) {
+    hlsResult r = HlsCompile("on load\n  var x = " + deep + "\nend\n");
+    EXPECT_FALSE(r.ok);
+    ASSERT_FALSE(r.diagnostics.empty());
+    EXPECT_EQ(r.diagnostics[0].at.line, 2);
+  }
+  // Names and texts beyond what the file's length fields hold are refused.
+  hlsResult longText = HlsCompile("on load\n  AppLog(\"" + std::string(65536, 'x') + "\")\nend\n");
+  ASSERT_FALSE(longText.ok);
+  EXPECT_EQ(longText.diagnostics[0].text, "text longer than 65535 bytes");
+  EXPECT_TRUE(HlsCompile("on load\n  AppLog(\"" + std::string(65535, 'x') + "\")\nend\n").ok);
+  hlsResult longName = HlsCompile("routine " + std::string(256, 'A') + "()\n");
+  ASSERT_FALSE(longName.ok);
+  EXPECT_EQ(longName.diagnostics[0].text, "routine name longer than 255 bytes");
+  std::string chain = "on load\n  var x = 1";
+  for (int i = 0; i < 5000; ++i) chain += " + 1";
+  hlsResult r = HlsCompile(chain + "\nend\n");
+  ASSERT_FALSE(r.ok);
+  EXPECT_EQ(r.diagnostics[0].text, "expression nested too deeply");
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// hlc script: compiles the script language (tools/hlc/SCRIPT.md) into script
+// files.
+//
+//   build IN.hls [-o OUT.vmc] [--listing]
+//
+// Diagnostics go to standard error as "FILE:LINE:COLUMN: error: text", all
+// of a file's errors in one run; any error makes the exit status 1 and
+// writes nothing. The output is written to a temporary file beside it and
+// renamed into place, so a file is never left half-written.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "hlcCommand.h"
+#include "script/hlsCompiler.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: hlc script build IN.hls [-o OUT.vmc] [--listing]\n"
+    "\n"
+    "Compiles a script written in the script language into a version 11\n"
+    "script file (OUT.vmc, by default IN with the extension .vmc). Errors and\n"
+    "warnings are printed as FILE:LINE:COLUMN: error: text; any error makes the\n"
+    "exit status 1 and writes no file. --listing prints the text form of the\n"
+    "output (as \"hlc vmc dis\" does) with each source line as a comment before\n"
+    "its code. The language is described in tools/hlc/SCRIPT.md.\n";
+
+bool WriteAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::filesystem::path target(path);
+  std::filesystem::path temp = target;
+  temp += ".tmp" + std::to_string(getpid());
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.flush();
+    if (!out) {
+      std::error_code ec;
+      std::filesystem::remove(temp, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, target, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+int Build(const hlcArgs& args) {
+  std::string in, out;
+  bool listing = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "-o" && i + 1 < args.size()) {
+      out = args[++i];
+    } else if (args[i] == "--listing") {
+      listing = true;
+    } else if (in.empty() && !args[i].empty() && args[i][0] != '-') {
+      in = args[i];
+    } else {
+      return HlcFail("script", "unknown argument " + args[i]);
+    }
+  }
+  if (in.empty()) return HlcFail("script", "build takes IN.hls");
+  if (out.empty()) out = std::filesystem::path(in).replace_extension(".vmc").string();
+  std::ifstream file(in, std::ios::binary);
+  if (!file) return HlcFail("script", "cannot read " + in);
+  std::ostringstream text;
+  text << file.rdbuf();
+  hlsResult result = HlsCompile(text.str(), listing);
+  for (const hlsDiagnostic& d : result.diagnostics) std::fprintf(stderr, "%s\n", HlsDiagnosticText(in, d).c_str());
+  if (!result.ok) return 1;
+  if (!WriteAtomically(out, result.bytes)) return HlcFail("script", "cannot write " + out);
+  if (listing) std::fwrite(result.listing.data(), 1, result.listing.size(), stdout);
+  return 0;
+}
+
+int RunScript(const hlcArgs& args) {
+  if (args.empty()) return HlcFail("script", "missing subcommand (build)");
+  if (args[0] == "build") return Build(args);
+  return HlcFail("script", "unknown subcommand " + args[0]);
+}
+
+const hlcRegistration kReg{{"script", "compile the script language into script files", RunScript, kUsage}};
+
+}  // namespace

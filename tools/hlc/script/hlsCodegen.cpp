@@ -1,0 +1,738 @@
+#include "hlsCodegen.h"
+
+#include "framework/rynUtilities.h"
+#include "script/rynScriptCode.h"
+#include "vmcCode.h"
+
+namespace {
+
+using T = hlsType;
+
+parameter Default(T type) {
+  switch (type) {
+    case T::kBool: return ParameterBoolean(false);
+    case T::kText: return ParameterText("");
+    default: return ParameterInteger(0);
+  }
+}
+
+vmcOperand Literal(const parameter& p) {
+  vmcOperand o;
+  o.kind = vmcOperand::kValue;
+  o.literal = p;
+  return o;
+}
+
+vmcOperand VarValue(uint8_t mode, int32_t n) {
+  vmcOperand o;
+  o.kind = vmcOperand::kValue;
+  o.isVariable = true;
+  o.variable = {mode, n};
+  return o;
+}
+
+vmcOperand Target(const vmcOperand& value) {
+  vmcOperand o;
+  o.kind = vmcOperand::kVariable;
+  o.variable = value.variable;
+  return o;
+}
+
+// A value ready to be an operand: a literal, a variable, or a temporary on
+// top of the stack.
+struct val {
+  vmcOperand op;
+  bool temp = false;
+  bool none = false;  // a call that gives no value
+};
+
+struct item {
+  int label = -1;  // >= 0: a label, no instruction
+  vmcInstruction in;
+  int line = 0;
+};
+
+struct loop {
+  int breakLabel, continueLabel;
+  int32_t depth;
+};
+
+struct generator {
+  generator(const hlsProgram& p, const hlsChecked& c, const std::vector<std::string>& l)
+      : program(p), checked(c), lines(l) {}
+  const hlsProgram& program;
+  const hlsChecked& checked;
+  const std::vector<std::string>& lines;
+  std::vector<item> items;
+  int labels = 0;
+  int line = 0;
+  int32_t depth = 0;  // slots above codeBase
+  std::map<const hlsSymbol*, int32_t> slots;
+  std::map<const hlsFunc*, int> funcLabels;
+  std::vector<std::string> routineNames;
+  std::vector<loop> loops;
+  const hlsFunc* func = nullptr;
+  int32_t bodyBase = 0;  // depth at which the current body's locals start
+  int haltLabel = -1;
+
+  int NewLabel() { return labels++; }
+  void Place(int label) { items.push_back({label, {}, line}); }
+
+  void Emit(uint8_t op, std::vector<vmcOperand> operands = {}) {
+    item i;
+    i.in.op = op;
+    i.in.operands = std::move(operands);
+    i.line = line;
+    items.push_back(std::move(i));
+  }
+  vmcOperand Address(int label) {
+    vmcOperand o;
+    o.kind = vmcOperand::kAddress;
+    o.label = std::to_string(label);
+    return o;
+  }
+  vmcOperand Local(int32_t slot) { return VarValue(2, slot); }
+
+  void Push(const vmcOperand& v) {
+    Emit(kOpPush, {v});
+    ++depth;
+  }
+  void Pop(int32_t count) {
+    for (int32_t i = 0; i < count; ++i) Emit(kOpPop);
+    depth -= count;
+  }
+  // Pops without changing the generator's depth (a jump out of a block).
+  void PopAway(int32_t count) {
+    for (int32_t i = 0; i < count; ++i) Emit(kOpPop);
+  }
+  void Drop(const val& v) {
+    if (v.temp) Pop(1);
+  }
+  // Puts a value into a new slot on top; answers the slot.
+  int32_t PushVal(const val& v) {
+    if (!v.temp) Push(v.op);
+    return depth - 1;
+  }
+
+  uint16_t RoutineIndex(const std::string& name) {
+    for (size_t i = 0; i < routineNames.size(); ++i)
+      if (UtilUpperCase(routineNames[i]) == UtilUpperCase(name)) return uint16_t(i);
+    routineNames.push_back(name);
+    return uint16_t(routineNames.size() - 1);
+  }
+
+  vmcOperand SymbolOperand(const hlsSymbol& s) {
+    switch (s.kind) {
+      case hlsSymbol::kGlobal: return VarValue(0, s.index);
+      case hlsSymbol::kParam: return VarValue(1, s.paramCount - s.index);
+      case hlsSymbol::kConstant:
+        return Literal(s.type == T::kText   ? ParameterText(s.text)
+                       : s.type == T::kBool ? ParameterBoolean(s.number != 0)
+                                            : ParameterInteger(int32_t(s.number)));
+      case hlsSymbol::kLocal: break;
+    }
+    auto it = slots.find(&s);
+    return Local(it == slots.end() ? 0 : it->second);
+  }
+
+  // --- Expressions ------------------------------------------------------------
+
+  val Eval(const hlsExpr& e) {
+    switch (e.kind) {
+      case hlsExprKind::kNumber: return {Literal(ParameterInteger(int32_t(e.number)))};
+      case hlsExprKind::kBool: return {Literal(ParameterBoolean(e.number != 0))};
+      case hlsExprKind::kText: return {Literal(ParameterText(e.text))};
+      case hlsExprKind::kName: return {SymbolOperand(*e.symbol)};
+      case hlsExprKind::kEvent: return {VarValue(1, e.member == "code" ? 1 : 2)};
+      case hlsExprKind::kState: {
+        int32_t number = e.member == "bool" ? 27 : e.member == "int" ? 28 : 29;
+        Push(Literal(Default(e.type)));
+        PushVal(EvalAs(*e.args[1], T::kText));
+        PushVal(EvalAs(*e.args[0], T::kInt));
+        Emit(kOpCallBuiltin, {Number(uint16_t(number))});
+        Pop(2);
+        return {Local(depth - 1), true};
+      }
+      case hlsExprKind::kAttribute: {
+        val index;
+        vmcOperand a = AttributeOperand(e, false, index);
+        Emit(kOpGetAttribute, {a});
+        ++depth;
+        if (index.temp) {
+          Emit(kOpMove, {Local(depth - 1), Target(Local(depth - 2))});
+          Pop(1);
+        }
+        return {Local(depth - 1), true};
+      }
+      case hlsExprKind::kCall: return Call(e);
+      case hlsExprKind::kUnary:
+        if (e.text == "-") {
+          Push(Literal(ParameterInteger(0)));
+          int32_t r = depth - 1;
+          val a = Eval(*e.args[0]);
+          Emit(kOpSubtract, {a.op, Target(Local(r))});
+          Drop(a);
+          return {Local(r), true};
+        }
+        return BoolValue(e);
+      case hlsExprKind::kBinary: {
+        const std::string& op = e.text;
+        if (op != "+" && op != "-" && op != "*" && op != "/" && op != "%") return BoolValue(e);
+        val a = EvalAs(*e.args[0], e.type);
+        int32_t r = PushVal(a);
+        val b = Eval(*e.args[1]);
+        uint8_t code = op == "+" ? kOpAdd : op == "-" ? kOpSubtract : op == "*" ? kOpMultiply
+                                         : op == "/" ? kOpDivide : kOpRemainder;
+        Emit(code, {b.op, Target(Local(r))});
+        Drop(b);
+        return {Local(r), true};
+      }
+    }
+    return {Literal(ParameterInteger(0))};
+  }
+
+  // A value of the type; a value of any type is converted first.
+  val EvalAs(const hlsExpr& e, T type) {
+    if (e.type != T::kAny || type == T::kAny || type == T::kNone) return Eval(e);
+    return Convert(e, type);
+  }
+
+  val Convert(const hlsExpr& e, T type) {
+    Push(Literal(Default(type)));
+    int32_t r = depth - 1;
+    val a = Eval(e);
+    Emit(type == T::kBool ? kOpOr : kOpAdd, {a.op, Target(Local(r))});
+    Drop(a);
+    return {Local(r), true};
+  }
+
+  // A bool from a condition: false, then true when the condition holds.
+  val BoolValue(const hlsExpr& e) {
+    Push(Literal(ParameterBoolean(false)));
+    int32_t r = depth - 1;
+    int skip = NewLabel();
+    CondJump(e, skip, false);
+    Emit(kOpMove, {Literal(ParameterBoolean(true)), Target(Local(r))});
+    Place(skip);
+    return {Local(r), true};
+  }
+
+  vmcOperand Number(uint16_t n) {
+    vmcOperand o;
+    o.kind = vmcOperand::kNumber;
+    o.number = n;
+    return o;
+  }
+
+  // The attribute operand; evaluates an index that is no plain variable or
+  // number into a temporary (index.temp).
+  vmcOperand AttributeOperand(const hlsExpr& e, bool write, val& index) {
+    vmcOperand a;
+    a.kind = vmcOperand::kAttribute;
+    a.number = uint16_t(e.object);
+    a.attribute = uint8_t(write ? e.setAttribute : e.getAttribute);
+    if (e.hasIndex) {
+      const hlsExpr& x = *e.args[0];
+      if (x.kind == hlsExprKind::kNumber) {
+        a.index = vmcVariable{3, int32_t(x.number)};
+      } else if (x.kind == hlsExprKind::kName && x.symbol && x.symbol->kind != hlsSymbol::kConstant) {
+        a.index = SymbolOperand(*x.symbol).variable;
+      } else if (x.kind == hlsExprKind::kName && x.symbol) {
+        a.index = vmcVariable{3, int32_t(x.symbol->number)};
+      } else {
+        index = EvalAs(x, T::kInt);
+        int32_t slot = PushVal(index);
+        index.temp = true;
+        a.index = vmcVariable{2, slot};
+      }
+    }
+    return a;
+  }
+
+  val Call(const hlsExpr& e) {
+    if (e.conversion != T::kNone) {
+      const hlsExpr& a = *e.args[0];
+      if (a.type == e.conversion) return Eval(a);
+      return Convert(a, e.conversion);
+    }
+    if (e.func) {
+      Push(Literal(Default(e.func->returnType)));
+      int32_t r = depth - 1;
+      for (size_t i = 0; i < e.args.size(); ++i) {
+        T want = i < e.func->params.size() && e.func->params[i].symbol ? e.func->params[i].symbol->type : T::kAny;
+        PushVal(EvalAs(*e.args[i], want));
+      }
+      Emit(kOpCall, {Address(FuncLabel(e.func))});
+      Pop(int32_t(e.args.size()));
+      if (e.func->returnType == T::kNone) {
+        Pop(1);
+        return {{}, false, true};
+      }
+      return {Local(r), true};
+    }
+    const hlsRoutine& r = *e.routine;
+    bool builtin = r.kind == hlsRoutineKind::kBuiltin;
+    // The full parameter list: the routine's, then variadic extras.
+    struct slot {
+      const hlsParam* param;
+      const hlsExpr* arg;
+      bool result;
+    };
+    std::vector<slot> params;
+    size_t next = 0;
+    for (const hlsParam& p : r.params) {
+      if (p.direction == hlsDirection::kUnused) {
+        params.push_back({&p, nullptr, false});
+      } else if (builtin && p.direction == hlsDirection::kOut) {
+        params.push_back({&p, nullptr, true});
+      } else {
+        params.push_back({&p, next < e.args.size() ? e.args[next].get() : nullptr, false});
+        ++next;
+      }
+    }
+    for (; next < e.args.size(); ++next) params.push_back({nullptr, e.args[next].get(), false});
+    const int32_t k = int32_t(params.size());
+    for (int32_t i = k - 1; i >= 0; --i) {
+      const slot& s = params[size_t(i)];
+      bool out = s.param && s.param->direction == hlsDirection::kOut;
+      if (s.arg && !out) {
+        PushVal(EvalAs(*s.arg, s.param ? s.param->type : T::kAny));
+      } else {
+        Push(Literal(Default(s.param ? s.param->type : T::kInt)));
+      }
+    }
+    const int32_t base = depth - k;  // parameter i (0 first) is at base + k - 1 - i
+    if (builtin)
+      Emit(kOpCallBuiltin, {Number(uint16_t(r.number))});
+    else
+      Emit(kOpCallApp, {Number(RoutineIndex(r.name))});
+    for (int32_t i = 0; i < k; ++i) {
+      const slot& s = params[size_t(i)];
+      if (s.param && s.param->direction == hlsDirection::kOut && !s.result && s.arg && s.arg->symbol)
+        Emit(kOpMove, {Local(base + k - 1 - i), Target(SymbolOperand(*s.arg->symbol))});
+    }
+    if (builtin && k > 0 && params.back().result) {
+      Pop(k - 1);
+      return {Local(base), true};
+    }
+    Pop(k);
+    return {{}, false, true};
+  }
+
+  int FuncLabel(const hlsFunc* f) {
+    auto it = funcLabels.find(f);
+    if (it != funcLabels.end()) return it->second;
+    int l = NewLabel();
+    funcLabels[f] = l;
+    return l;
+  }
+
+  // Emits "jump when A op B" to target; temporaries among the operands are
+  // popped on both paths.
+  void JumpIf(uint8_t op, const val& a, const val& b, int target) {
+    int32_t temps = int32_t(a.temp) + int32_t(b.temp);
+    if (temps == 0) {
+      Emit(op, {a.op, b.op, Address(target)});
+      return;
+    }
+    int taken = NewLabel(), go = NewLabel();
+    Emit(op, {a.op, b.op, Address(taken)});
+    PopAway(temps);
+    Emit(kOpJump, {Address(go)});
+    Place(taken);
+    PopAway(temps);
+    Emit(kOpJump, {Address(target)});
+    Place(go);
+    depth -= temps;
+  }
+
+  static uint8_t CompareOp(const std::string& op, bool when) {
+    if (op == "==") return when ? kOpJumpEqual : kOpJumpNotEqual;
+    if (op == "!=") return when ? kOpJumpNotEqual : kOpJumpEqual;
+    if (op == "<") return when ? kOpJumpLess : kOpJumpGreaterEqual;
+    if (op == "<=") return when ? kOpJumpLessEqual : kOpJumpGreater;
+    if (op == ">") return when ? kOpJumpGreater : kOpJumpLessEqual;
+    return when ? kOpJumpGreaterEqual : kOpJumpLess;  // ">="
+  }
+
+  // Jumps to target when the condition's truth equals when; falls through otherwise.
+  void CondJump(const hlsExpr& e, int target, bool when) {
+    if (e.kind == hlsExprKind::kBool) {
+      if ((e.number != 0) == when) Emit(kOpJump, {Address(target)});
+      return;
+    }
+    if (e.kind == hlsExprKind::kUnary && e.text == "not") return CondJump(*e.args[0], target, !when);
+    if (e.kind == hlsExprKind::kBinary && (e.text == "and" || e.text == "or")) {
+      bool isAnd = e.text == "and";
+      if (isAnd != when) {
+        // and, jump when false / or, jump when true: either side decides.
+        CondJump(*e.args[0], target, when);
+        CondJump(*e.args[1], target, when);
+      } else {
+        int skip = NewLabel();
+        CondJump(*e.args[0], skip, !when);
+        CondJump(*e.args[1], target, when);
+        Place(skip);
+      }
+      return;
+    }
+    if (e.kind == hlsExprKind::kBinary) {
+      const std::string& op = e.text;
+      T a = e.args[0]->type, b = e.args[1]->type;
+      T type = a == T::kAny ? b : a;
+      val x = EvalAs(*e.args[0], type);
+      val y = Eval(*e.args[1]);
+      if (x.temp && y.temp) {
+        JumpIf(CompareOp(op, when), x, y, target);
+      } else {
+        JumpIf(CompareOp(op, when), x, y, target);
+      }
+      return;
+    }
+    val v = Eval(e);
+    JumpIf(when ? kOpJumpEqual : kOpJumpNotEqual, {Literal(ParameterBoolean(true))}, v, target);
+  }
+
+  // --- Statements -------------------------------------------------------------
+
+  void Block(const hlsBlock& block) {
+    int32_t start = depth;
+    for (const auto& s : block) Statement(*s);
+    Pop(depth - start);
+  }
+
+  uint8_t AssignOp(const std::string& op) {
+    if (op == "+=") return kOpAdd;
+    if (op == "-=") return kOpSubtract;
+    if (op == "*=") return kOpMultiply;
+    if (op == "/=") return kOpDivide;
+    if (op == "%=") return kOpRemainder;
+    return kOpMove;
+  }
+
+  void Assign(const hlsStmt& s) {
+    const hlsExpr& target = *s.target;
+    uint8_t op = AssignOp(s.op);
+    if (target.kind == hlsExprKind::kName) {
+      vmcOperand to = Target(SymbolOperand(*target.symbol));
+      val v = op == kOpMove ? EvalAs(*s.value, target.type) : Eval(*s.value);
+      Emit(op, {v.op, to});
+      Drop(v);
+      return;
+    }
+    if (target.kind == hlsExprKind::kAttribute) {
+      val index;
+      vmcOperand a = AttributeOperand(target, true, index);
+      if (op == kOpMove) {
+        val v = EvalAs(*s.value, target.type);
+        Emit(kOpSetAttribute, {a, v.op});
+        Drop(v);
+      } else {
+        vmcOperand g = a;
+        g.attribute = uint8_t(target.getAttribute);
+        Emit(kOpGetAttribute, {g});
+        ++depth;
+        int32_t r = depth - 1;
+        val v = Eval(*s.value);
+        Emit(op, {v.op, Target(Local(r))});
+        Drop(v);
+        Emit(kOpSetAttribute, {a, Local(r)});
+        Pop(1);
+      }
+      Drop(index);
+      return;
+    }
+    // A state variable: built-ins 27 to 29 read it, 30 to 32 write it.
+    int32_t offset = target.type == T::kBool ? 0 : target.type == T::kInt ? 1 : 2;
+    if (op == kOpMove) {
+      PushVal(EvalAs(*s.value, target.type));
+    } else {
+      Push(Literal(Default(target.type)));
+      PushVal(EvalAs(*target.args[1], T::kText));
+      PushVal(EvalAs(*target.args[0], T::kInt));
+      Emit(kOpCallBuiltin, {Number(uint16_t(27 + offset))});
+      Pop(2);
+      val v = Eval(*s.value);
+      Emit(op, {v.op, Target(Local(depth - 1 - int32_t(v.temp)))});
+      Drop(v);
+    }
+    PushVal(EvalAs(*target.args[1], T::kText));
+    PushVal(EvalAs(*target.args[0], T::kInt));
+    Emit(kOpCallBuiltin, {Number(uint16_t(30 + offset))});
+    Pop(3);
+  }
+
+  void Return(const hlsStmt& s) {
+    if (s.value && func) {
+      val v = EvalAs(*s.value, func->returnType);
+      Emit(kOpMove, {v.op, Target(VarValue(1, int32_t(func->params.size()) + 1))});
+      Drop(v);
+    }
+    PopAway(depth - bodyBase);
+    Emit(kOpReturn);
+  }
+
+  void Statement(const hlsStmt& s) {
+    line = s.at.line;
+    switch (s.kind) {
+      case hlsStmtKind::kVar: {
+        int32_t slot;
+        if (s.value)
+          slot = PushVal(EvalAs(*s.value, s.symbol->type));
+        else
+          slot = (Push(Literal(Default(s.symbol->type))), depth - 1);
+        slots[s.symbol] = slot;
+        break;
+      }
+      case hlsStmtKind::kAssign: Assign(s); break;
+      case hlsStmtKind::kExpr: {
+        val v = Eval(*s.value);
+        Drop(v);
+        break;
+      }
+      case hlsStmtKind::kIf: {
+        int end = NewLabel();
+        bool hasElse = s.blocks.size() > s.conditions.size();
+        for (size_t i = 0; i < s.conditions.size(); ++i) {
+          line = s.conditions[i]->at.line;
+          int next = NewLabel();
+          CondJump(*s.conditions[i], next, false);
+          Block(s.blocks[i]);
+          if (i + 1 < s.conditions.size() || hasElse) Emit(kOpJump, {Address(end)});
+          Place(next);
+        }
+        if (hasElse) Block(s.blocks.back());
+        Place(end);
+        break;
+      }
+      case hlsStmtKind::kWhile: {
+        int top = NewLabel(), exit = NewLabel();
+        Place(top);
+        CondJump(*s.conditions[0], exit, false);
+        loops.push_back({exit, top, depth});
+        Block(s.blocks[0]);
+        loops.pop_back();
+        line = s.at.line;
+        Emit(kOpJump, {Address(top)});
+        Place(exit);
+        break;
+      }
+      case hlsStmtKind::kFor: {
+        int32_t i = PushVal(EvalAs(*s.value, T::kInt));
+        slots[s.symbol] = i;
+        int32_t limit = PushVal(EvalAs(*s.limit, T::kInt));
+        int top = NewLabel(), next = NewLabel(), exit = NewLabel();
+        Place(top);
+        Emit(s.stepValue > 0 ? kOpJumpGreater : kOpJumpLess, {Local(i), Local(limit), Address(exit)});
+        loops.push_back({exit, next, depth});
+        Block(s.blocks[0]);
+        loops.pop_back();
+        line = s.at.line;
+        Place(next);
+        Emit(kOpAdd, {Literal(ParameterInteger(s.stepValue)), Target(Local(i))});
+        Emit(kOpJump, {Address(top)});
+        Place(exit);
+        Pop(2);
+        break;
+      }
+      case hlsStmtKind::kBreak:
+      case hlsStmtKind::kContinue: {
+        const loop& l = loops.back();
+        PopAway(depth - l.depth);
+        Emit(kOpJump, {Address(s.kind == hlsStmtKind::kBreak ? l.breakLabel : l.continueLabel)});
+        break;
+      }
+      case hlsStmtKind::kReturn: Return(s); break;
+      case hlsStmtKind::kYield: Emit(kOpYield); break;
+      case hlsStmtKind::kWaitActions: {
+        // Until AppActionsDone answers true, once per tick.
+        int top = NewLabel(), done = NewLabel();
+        Place(top);
+        Push(Literal(ParameterBoolean(false)));
+        Emit(kOpCallApp, {Number(RoutineIndex("AppActionsDone"))});
+        Emit(kOpJumpEqual, {Literal(ParameterBoolean(true)), Local(depth - 1), Address(done)});
+        PopAway(1);
+        Emit(kOpYield);
+        Emit(kOpJump, {Address(top)});
+        Place(done);
+        Pop(1);
+        break;
+      }
+      case hlsStmtKind::kWaitMs: {
+        // Until the state's clock (built-in 1) has moved on by the milliseconds.
+        Push(Literal(ParameterInteger(0)));
+        int32_t start = depth - 1;
+        Emit(kOpCallBuiltin, {Number(1)});
+        int32_t ms = PushVal(EvalAs(*s.value, T::kInt));
+        int top = NewLabel(), done = NewLabel();
+        Place(top);
+        Push(Literal(ParameterInteger(0)));
+        Emit(kOpCallBuiltin, {Number(1)});
+        Emit(kOpSubtract, {Local(start), Target(Local(depth - 1))});
+        Emit(kOpJumpGreaterEqual, {Local(depth - 1), Local(ms), Address(done)});
+        PopAway(1);
+        Emit(kOpYield);
+        Emit(kOpJump, {Address(top)});
+        Place(done);
+        Pop(3);
+        break;
+      }
+      case hlsStmtKind::kWaitUntil: {
+        int top = NewLabel(), done = NewLabel();
+        Place(top);
+        CondJump(*s.value, done, true);
+        Emit(kOpYield);
+        Emit(kOpJump, {Address(top)});
+        Place(done);
+        break;
+      }
+      case hlsStmtKind::kFork: {
+        const hlsExpr& call = *s.value;
+        int32_t before = depth;
+        Push(Literal(Default(call.func->returnType)));
+        for (size_t i = 0; i < call.args.size(); ++i) {
+          T want = i < call.func->params.size() && call.func->params[i].symbol ? call.func->params[i].symbol->type
+                                                                                 : T::kAny;
+          PushVal(EvalAs(*call.args[i], want));
+        }
+        int parent = NewLabel();
+        Emit(kOpFork, {Address(parent)});
+        Emit(kOpCall, {Address(FuncLabel(call.func))});
+        Emit(kOpJump, {Address(haltLabel)});
+        Place(parent);
+        Pop(depth - before);
+        break;
+      }
+    }
+  }
+
+  // --- The file ---------------------------------------------------------------
+
+  void Handlers(int listener) {
+    std::vector<int> bodies;
+    line = 0;
+    Place(listener);
+    for (const hlsHandler& h : program.handlers) {
+      if (h.load) continue;
+      line = h.at.line;
+      int next = NewLabel(), body = NewLabel();
+      bodies.push_back(body);
+      if (h.depth)
+        Emit(kOpJumpLess, {VarValue(1, 1), Literal(ParameterInteger(1)), Address(next)});
+      else if (!h.anyCode)
+        Emit(kOpJumpNotEqual, {VarValue(1, 1), Literal(ParameterInteger(h.code)), Address(next)});
+      if (!h.anyName) {
+        // Events arrive with their names upper-cased, typed keys as typed.
+        bool exact = !h.anyCode && !h.depth && h.code == 2;
+        Emit(kOpJumpNotEqual, {VarValue(1, 2), Literal(ParameterText(exact ? h.name : UtilUpperCase(h.name))),
+                               Address(next)});
+      }
+      Emit(kOpJump, {Address(body)});
+      Place(next);
+    }
+    Emit(kOpReturn);
+    size_t b = 0;
+    for (const hlsHandler& h : program.handlers) {
+      if (h.load) continue;
+      line = h.at.line;
+      Place(bodies[b++]);
+      Body(h.body, 0);
+    }
+  }
+
+  void Body(const hlsBlock& body, int32_t base) {
+    depth = base;
+    bodyBase = base;
+    Block(body);
+    Emit(kOpReturn);
+  }
+
+  hlsOutput Run() {
+    if (checked.usesFork) haltLabel = NewLabel();
+    // Start code: the script variables, their initialisers, then "on load".
+    const int32_t globals = int32_t(checked.scriptVariables.size());
+    // A literal initial value is pushed at once; others start as 0, false
+    // or empty and are computed once every slot exists.
+    auto literal = [](const hlsGlobalDecl& g) {
+      return g.value && g.value->type == g.symbol->type &&
+             (g.value->kind == hlsExprKind::kNumber || g.value->kind == hlsExprKind::kBool ||
+              g.value->kind == hlsExprKind::kText || (g.value->kind == hlsExprKind::kName && g.value->symbol &&
+                                                      g.value->symbol->kind == hlsSymbol::kConstant));
+    };
+    for (const hlsGlobalDecl& g : program.globals) {
+      if (!g.symbol || g.symbol->kind != hlsSymbol::kGlobal) continue;
+      line = g.at.line;
+      Push(literal(g) ? Eval(*g.value).op : Literal(Default(g.symbol->type)));
+    }
+    for (const hlsGlobalDecl& g : program.globals) {
+      if (!g.symbol || g.symbol->kind != hlsSymbol::kGlobal || !g.value || literal(g)) continue;
+      line = g.at.line;
+      val v = EvalAs(*g.value, g.symbol->type);
+      Emit(kOpMove, {v.op, Target(VarValue(0, g.symbol->index))});
+      Drop(v);
+    }
+    const hlsHandler* load = nullptr;
+    for (const hlsHandler& h : program.handlers)
+      if (h.load && !load) load = &h;
+    if (load) {
+      line = load->at.line;
+      Body(load->body, globals);
+    } else {
+      Emit(kOpReturn);
+    }
+    bool listener = false;
+    for (const hlsHandler& h : program.handlers) listener = listener || !h.load;
+    int listenerLabel = NewLabel();
+    if (listener) Handlers(listenerLabel);
+    for (const auto& f : program.funcs) {
+      func = f.get();
+      line = f->at.line;
+      Place(FuncLabel(f.get()));
+      Body(f->body, 0);
+    }
+    func = nullptr;
+    if (haltLabel >= 0) {
+      line = 0;
+      Place(haltLabel);
+      Emit(kOpNop);
+    }
+    return Assemble(listener ? listenerLabel : -1);
+  }
+
+  hlsOutput Assemble(int listenerLabel) {
+    hlsOutput out;
+    scriptFileData& d = out.data;
+    d.version = kScriptFileNewestVersion;
+    d.objects = checked.objects;
+    std::vector<int32_t> offsets(size_t(labels), 0);
+    size_t at = 0;
+    for (const item& i : items) {
+      if (i.label >= 0)
+        offsets[size_t(i.label)] = int32_t(at);
+      else
+        at += VmcEncode(i.in, d.version).size();
+    }
+    int lastLine = -1;
+    for (item& i : items) {
+      if (i.label >= 0) continue;
+      for (vmcOperand& o : i.in.operands)
+        if (o.kind == vmcOperand::kAddress && !o.label.empty()) o.address = offsets[size_t(std::stoi(o.label))];
+      if (i.line != lastLine && i.line > 0 && size_t(i.line) <= lines.size())
+        out.notes[d.code.size()].push_back(std::to_string(i.line) + ": " + lines[size_t(i.line) - 1]);
+      lastLine = i.line;
+      std::vector<uint8_t> bytes = VmcEncode(i.in, d.version);
+      d.code.insert(d.code.end(), bytes.begin(), bytes.end());
+    }
+    d.appRoutineNames = routineNames;
+    d.listenerFlag = listenerLabel >= 0 ? 1 : 0;
+    d.listenerAddress = listenerLabel >= 0 ? offsets[size_t(listenerLabel)] : 0;
+    return out;
+  }
+};
+
+}  // namespace
+
+hlsOutput HlsGenerate(const hlsProgram& program, const hlsChecked& checked, const std::vector<std::string>& sourceLines) {
+  generator g(program, checked, sourceLines);
+  return g.Run();
+}
