@@ -1,0 +1,214 @@
+// Paints every picture of the demo game: menu backgrounds and parts, the
+// rooms' backgrounds and their region maps (as 8-bit indexed bitmaps that
+// "hlc mat build" turns into maps), pointers and item icons. Everything is
+// drawn here from shapes and deterministic noise, so the game's pictures
+// come from this file alone.
+//
+//   demo_art OUTDIR
+//
+// writes the pictures under OUTDIR with the game folder's layout; pictures
+// meant to become JPEG or GIF files are written as PPM files next to where
+// the final file goes (the demo's build script encodes them).
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "canvas.h"
+
+using namespace art;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 800;
+
+std::string g_out;
+
+std::string Out(const std::string& relative) {
+  fs::path p = fs::path(g_out) / relative;
+  fs::create_directories(p.parent_path());
+  return p.string();
+}
+
+// A night sky with a moon and a scatter of stars.
+void NightSky(canvas& c, int horizon, uint32_t seed) {
+  c.VerticalGradient(0, 0, kWidth, horizon, Rgb(0x0B1024), Rgb(0x2A3558));
+  uint32_t s = seed;
+  for (int i = 0; i < 140; ++i) {
+    s = s * 1103515245u + 12345u;
+    int x = int((s >> 8) % kWidth);
+    s = s * 1103515245u + 12345u;
+    int y = int((s >> 8) % uint32_t(horizon * 2 / 3));
+    c.Disc(x, y, 1.2, Rgb(0xE8ECFF, uint8_t(120 + (s >> 24) % 120)));
+  }
+  c.Glow(1040, 120, 140, Rgb(0xC8D0FF, 60));
+  c.Disc(1040, 120, 42, Rgb(0xF2F0DC));
+  c.Disc(1056, 110, 40, Rgb(0x1A2240, 70));
+}
+
+// A row of building silhouettes with lit windows between x0 and x1.
+void Skyline(canvas& c, int x0, int x1, int base, uint32_t seed) {
+  uint32_t s = seed;
+  for (int x = x0; x < x1;) {
+    s = s * 1664525u + 1013904223u;
+    int w = 70 + int((s >> 10) % 90);
+    s = s * 1664525u + 1013904223u;
+    int h = 120 + int((s >> 10) % 220);
+    rgba wall = Rgb(0x141A2C);
+    c.Fill(x, base - h, x + w, base, wall);
+    for (int wy = base - h + 16; wy < base - 20; wy += 28)
+      for (int wx = x + 10; wx < x + w - 14; wx += 22) {
+        s = s * 1664525u + 1013904223u;
+        if ((s >> 16) % 3 == 0) c.Fill(wx, wy, wx + 10, wy + 14, Rgb(0xF4C56A, 220));
+      }
+    x += w + 4;
+  }
+}
+
+// A cast-iron street lamp with its glow, standing at (x, base).
+void Lamp(canvas& c, int x, int base, int height) {
+  c.Glow(x, base - height, 220, Rgb(0xFFD890, 110));
+  c.Fill(x - 5, base - height, x + 5, base, Rgb(0x1C1C22));
+  c.Fill(x - 14, base - 14, x + 14, base, Rgb(0x1C1C22));
+  c.Polygon({{x - 22.0, base - height + 4.0}, {x + 22.0, base - height + 4.0}, {x + 14.0, base - height - 40.0},
+             {x - 14.0, base - height - 40.0}},
+            Rgb(0xFFE6A8));
+  c.Fill(x - 26, base - height + 2, x + 26, base - height + 8, Rgb(0x1C1C22));
+  c.Polygon({{x - 18.0, base - height - 40.0}, {x + 18.0, base - height - 40.0}, {x + 0.0, base - height - 62.0}},
+            Rgb(0x1C1C22));
+}
+
+void Cobbles(canvas& c, int top, uint32_t seed) {
+  c.VerticalGradient(0, top, kWidth, kHeight, Rgb(0x3A3644), Rgb(0x5A5060));
+  for (int y = top + 6; y < kHeight; y += 18)
+    for (int x = ((y / 18) % 2) * 18; x < kWidth; x += 36) c.Ellipse(x, y, 15, 7, Rgb(0x6A6272, 90));
+  c.Noise(0, top, kWidth, kHeight, 6, seed);
+}
+
+void MainMenuBackground() {
+  canvas c(kWidth, kHeight);
+  NightSky(c, 560, 7);
+  Skyline(c, 0, kWidth, 560, 11);
+  c.VerticalGradient(0, 560, kWidth, kHeight, Rgb(0x101830), Rgb(0x060A18));
+  for (int y = 570; y < kHeight; y += 9) c.Fill(980 + (y * 7) % 60, y, 1100 - (y * 5) % 50, y + 2, Rgb(0xF2F0DC, 70));
+  Lamp(c, 180, 600, 300);
+  c.Fill(0, 560, kWidth, 600, Rgb(0x20202A));
+  c.Noise(0, 0, kWidth, kHeight, 3, 5);
+  WritePpm(c, Out("Bin/Menus/Main/background.ppm"));
+}
+
+// The translucent panel that menus opened over other menus or the game draw
+// first.
+void Panel() {
+  canvas c(640, 560, Rgb(0, 0));
+  c.Fill(0, 0, 640, 560, Rgb(0x0E1220, 225));
+  c.Frame(0, 0, 640, 560, 4, Rgb(0xC8A060));
+  c.Frame(10, 10, 630, 550, 1, Rgb(0xC8A060, 160));
+  WriteTga32(c, Out("Bin/Common/Images/panel.tga"));
+}
+
+void Button() {
+  canvas c(320, 52, Rgb(0x1A2036));
+  c.VerticalGradient(0, 0, 320, 52, Rgb(0x2A3350), Rgb(0x141A2C));
+  c.Frame(0, 0, 320, 52, 2, Rgb(0xC8A060));
+  WriteBmp24(c, Out("Bin/Common/Images/button.bmp"));
+}
+
+void SliderParts() {
+  canvas range(320, 16, Rgb(0x141A2C));
+  range.Frame(0, 0, 320, 16, 2, Rgb(0xC8A060));
+  WriteBmp24(range, Out("Bin/Common/Images/sliderrange.bmp"));
+  canvas knob(20, 32, Rgb(0xC8A060));
+  knob.Frame(0, 0, 20, 32, 2, Rgb(0x6A5030));
+  WriteBmp24(knob, Out("Bin/Common/Images/sliderknob.bmp"));
+}
+
+// A magnifying-glass pointer with its hot spot at the lens centre.
+void Pointer() {
+  canvas c(32, 32, Rgb(0, 0));
+  c.Line(18, 18, 29, 29, 5, Rgb(0x5A3A1C));
+  c.Disc(12, 12, 10, Rgb(0xC8A060));
+  c.Disc(12, 12, 7, Rgb(0xA8C8E8, 200));
+  WriteIco(c, Out("Bin/Common/Images/pointer.cur"), true, 12, 12);
+}
+
+// The street outside the detective's office: a facade with the office
+// door on the right, a lamp, crates, cobbles.
+constexpr int kStreetGround = 520;
+
+void StreetBackground() {
+  canvas c(kWidth, kHeight);
+  NightSky(c, kStreetGround, 21);
+  Skyline(c, 0, 700, kStreetGround, 23);
+  // The office building.
+  c.Fill(700, 120, kWidth, kStreetGround, Rgb(0x4A3030));
+  for (int y = 140; y < kStreetGround; y += 24) c.Fill(700, y, kWidth, y + 2, Rgb(0x3A2222));
+  c.Fill(1000, 300, 1140, kStreetGround, Rgb(0x2A1A12));  // door
+  c.Fill(1010, 312, 1130, kStreetGround, Rgb(0x5A3A22));
+  c.Disc(1112, 420, 6, Rgb(0xD8B050));
+  c.Fill(980, 270, 1160, 296, Rgb(0x1C1C22));
+  c.Fill(760, 200, 900, 330, Rgb(0xF4C56A, 200));  // office window
+  c.Frame(760, 200, 900, 330, 6, Rgb(0x1C1C22));
+  Cobbles(c, kStreetGround, 25);
+  Lamp(c, 560, 600, 360);
+  // Crates in the middle of the street.
+  c.Fill(300, 540, 420, 640, Rgb(0x7A5A34));
+  c.Frame(300, 540, 420, 640, 5, Rgb(0x4A3418));
+  c.Line(300, 540, 420, 640, 5, Rgb(0x4A3418));
+  WritePpm(c, Out("Bin/Rooms/Street/Background/street.ppm"));
+}
+
+// Region map palettes: index 0 is "Wall" (black), 1 "Floor" (white).
+void StreetMaps() {
+  indexed walk(kWidth, kHeight, {0x000000, 0xFFFFFF});
+  walk.Fill(0, kStreetGround + 40, kWidth, kHeight - 10, 1);
+  walk.Fill(300 - 20, 540, 420 + 20, 660, 0);  // around the crates
+  walk.Fill(550, 590, 570, 610, 0);            // the lamp's foot
+  WriteBmp8(walk, Out("art/Street/walk.bmp"));
+
+  // Depth: farther is a higher depth byte; the crates and lamp are nearer
+  // than the street behind them.
+  std::vector<uint32_t> depthPalette;
+  for (int i = 0; i < 256; ++i) depthPalette.push_back(uint32_t(i));
+  indexed agentDepth(kWidth, kHeight, depthPalette, 200);
+  for (int y = kStreetGround; y < kHeight; ++y) agentDepth.Fill(0, y, kWidth, y + 1, uint8_t(200 - (y - kStreetGround) * 180 / (kHeight - kStreetGround)));
+  WriteBmp8(agentDepth, Out("art/Street/depthagent.bmp"));
+
+  indexed layers(kWidth, kHeight, depthPalette, 255);
+  layers.Fill(300, 540, 420, 640, uint8_t(200 - (640 - kStreetGround) * 180 / (kHeight - kStreetGround)));
+  layers.Fill(550, 240, 570, 600, uint8_t(200 - (600 - kStreetGround) * 180 / (kHeight - kStreetGround)));
+  WriteBmp8(layers, Out("art/Street/depthlayers.bmp"));
+
+  indexed light(kWidth, kHeight, {0x8090C0, 0xFFE0B0, 0xFFFFFF});
+  light.Ellipse(560, 640, 260, 120, 1);
+  WritePcx8(light, Out("art/Street/light.pcx"));
+
+  indexed sound(kWidth, kHeight, {0x000000, 0x00FF00});
+  sound.Fill(0, kStreetGround, kWidth, kHeight, 1);
+  WriteBmp8(sound, Out("art/Street/sound.bmp"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: demo_art OUTDIR\n");
+    return 2;
+  }
+  g_out = argv[1];
+  try {
+    MainMenuBackground();
+    Panel();
+    Button();
+    SliderParts();
+    Pointer();
+    StreetBackground();
+    StreetMaps();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "demo_art: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
