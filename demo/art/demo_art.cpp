@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <string>
 
-#include "canvas.h"
+#include "demo_art.h"
 
 using namespace art;
 namespace fs = std::filesystem;
@@ -25,12 +25,6 @@ namespace {
 constexpr int kWidth = 1280, kHeight = 800;
 
 std::string g_out;
-
-std::string Out(const std::string& relative) {
-  fs::path p = fs::path(g_out) / relative;
-  fs::create_directories(p.parent_path());
-  return p.string();
-}
 
 // A night sky with a moon and a scatter of stars.
 void NightSky(canvas& c, int horizon, uint32_t seed) {
@@ -192,6 +186,12 @@ void StreetMaps() {
 
 }  // namespace
 
+std::string Out(const std::string& relative) {
+  fs::path p = fs::path(g_out) / relative;
+  fs::create_directories(p.parent_path());
+  return p.string();
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: demo_art OUTDIR\n");
@@ -206,6 +206,7 @@ int main(int argc, char** argv) {
     Pointer();
     StreetBackground();
     StreetMaps();
+    PaintCharacters();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "demo_art: %s\n", e.what());
     return 1;
