@@ -17,6 +17,7 @@ step() { echo "demo: $*"; }
 fail() { echo "demo: error: $*" >&2; exit 1; }
 need() { command -v "$1" >/dev/null || fail "$1 is missing (install the Debian package $2)"; }
 need cjpeg libjpeg-turbo-progs
+need convert imagemagick
 
 step "painting the pictures"
 "$demo_art" "$work" || fail "the pictures could not be painted"
@@ -29,24 +30,33 @@ mkdir -p "$work/Bin/Common/Fonts"
 "$hlc" font build "$fonts/DejaVuSans.ttf" 22 "$work/Bin/Common/Fonts/Menu.fot" >/dev/null
 "$hlc" font build "$fonts/DejaVuSerif-Bold.ttf" 48 "$work/Bin/Common/Fonts/Title.fot" >/dev/null
 
+rooms="Street Office"
+
 step "encoding the photographs"
 for ppm in $(cd "$work" && find Bin -name '*.ppm'); do
   cjpeg -quality 90 -outfile "$work/${ppm%.ppm}.jpg" "$work/$ppm"
   rm "$work/$ppm"
 done
 
+for pam in $(cd "$work" && find Bin -name '*.pam'); do
+  convert "$work/$pam" "$work/${pam%.pam}.gif"
+  rm "$work/$pam"
+done
+
 step "building the region maps"
-# map <room> <picture under art/<room>/> <map file name>
+# map <room> <picture under art/<room>/, without extension> <map file name>
 map() {
   mkdir -p "$work/Bin/Rooms/$1/Background"
-  "$hlc" mat build "$art/$1/$2" "$work/Bin/Rooms/$1/Background/$3" >/dev/null
+  local picture
+  picture=$(ls "$art/$1/$2".bmp "$art/$1/$2".pcx 2>/dev/null | head -n 1)
+  "$hlc" mat build "$picture" "$work/Bin/Rooms/$1/Background/$3" >/dev/null
 }
-for room in Street; do
-  map "$room" walk.bmp "Walk Area.mat"
-  map "$room" depthagent.bmp "Depth Agent.mat"
-  map "$room" depthlayers.bmp "Depth Layers.mat"
-  map "$room" light.pcx "Light Agent.mat"
-  map "$room" sound.bmp "Sound.mat"
+for room in $rooms; do
+  map "$room" walk "Walk Area.mat"
+  map "$room" depthagent "Depth Agent.mat"
+  map "$room" depthlayers "Depth Layers.mat"
+  map "$room" light "Light Agent.mat"
+  map "$room" sound "Sound.mat"
 done
 
 step "copying the path trees"
@@ -65,7 +75,7 @@ script scripts/menus/mainmenu.hls "Bin/Menus/Main/mainmenu.vmc"
 script scripts/menus/options.hls "Bin/Menus/Options/options.vmc"
 script scripts/menus/quit.hls "Bin/Menus/Quit/quit.vmc"
 script scripts/menus/credits.hls "Bin/Menus/Credits/credits.vmc"
-for room in Street; do
+for room in $rooms; do
   script "rooms/$room/$room.hls" "Bin/Rooms/$room/Scripts/$room.vmc"
 done
 

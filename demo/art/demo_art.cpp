@@ -184,6 +184,73 @@ void StreetMaps() {
   WriteBmp8(sound, Out("art/Street/sound.bmp"));
 }
 
+
+// The detective's office: wallpaper, floorboards, the desk under its lamp,
+// a window onto the night, the door back to the street on the left.
+constexpr int kOfficeFloor = 500;
+
+void OfficeBackground() {
+  canvas c(kWidth, kHeight);
+  c.VerticalGradient(0, 0, kWidth, kOfficeFloor, Rgb(0x3A2E24), Rgb(0x5A4632));
+  for (int x = 0; x < kWidth; x += 40) c.Fill(x, 0, x + 3, kOfficeFloor, Rgb(0x2A2018, 90));
+  c.VerticalGradient(0, kOfficeFloor, kWidth, kHeight, Rgb(0x5A3A22), Rgb(0x7A5232));
+  for (int y = kOfficeFloor; y < kHeight; y += 26) c.Fill(0, y, kWidth, y + 2, Rgb(0x3A2414));
+  c.Noise(0, kOfficeFloor, kWidth, kHeight, 5, 31);
+  // Window with the night outside.
+  canvas night(300, 220);
+  night.VerticalGradient(0, 0, 300, 220, Rgb(0x0B1024), Rgb(0x2A3558));
+  night.Disc(220, 60, 26, Rgb(0xF2F0DC));
+  c.Paste(night, 760, 110);
+  c.Frame(752, 102, 1068, 338, 10, Rgb(0x2A1A10));
+  c.Fill(905, 110, 915, 330, Rgb(0x2A1A10));
+  // The door to the street.
+  c.Fill(90, 230, 250, kOfficeFloor + 10, Rgb(0x2A1A12));
+  c.Fill(100, 242, 240, kOfficeFloor + 10, Rgb(0x6A4428));
+  c.Disc(226, 380, 6, Rgb(0xD8B050));
+  // Filing cabinet and coat rack.
+  c.Fill(1120, 300, 1230, kOfficeFloor + 20, Rgb(0x4A5054));
+  for (int y = 320; y < kOfficeFloor; y += 60) c.Fill(1160, y, 1190, y + 8, Rgb(0xB0B0B0));
+  c.Line(360, 200, 360, kOfficeFloor + 10, 6, Rgb(0x2A1A10));
+  c.Line(340, 210, 380, 210, 6, Rgb(0x2A1A10));
+  // The desk and its lamp's glow.
+  c.Glow(640, 470, 260, Rgb(0xFFD890, 90));
+  c.Fill(500, 470, 860, 500, Rgb(0x4A2A16));
+  c.Fill(510, 500, 540, 640, Rgb(0x3A2010));
+  c.Fill(820, 500, 850, 640, Rgb(0x3A2010));
+  c.Fill(700, 500, 820, 600, Rgb(0x4A2A16));
+  c.Fill(710, 520, 810, 540, Rgb(0x2A1A10));
+  c.Line(560, 470, 560, 420, 4, Rgb(0x2A3A2A));
+  c.Polygon({{540, 430}, {580, 430}, {570, 405}, {550, 405}}, Rgb(0x2A6A3A));
+  c.Glow(560, 440, 90, Rgb(0xFFE6A8, 120));
+  WritePpm(c, Out("Bin/Rooms/Office/Background/office.ppm"));
+}
+
+void OfficeMaps() {
+  indexed walk(kWidth, kHeight, {0x000000, 0xFFFFFF});
+  walk.Fill(0, kOfficeFloor + 40, kWidth - 60, kHeight - 10, 1);
+  walk.Fill(480, 560, 880, 660, 0);  // the desk
+  WriteBmp8(walk, Out("art/Office/walk.bmp"));
+
+  std::vector<uint32_t> depthPalette;
+  for (int i = 0; i < 256; ++i) depthPalette.push_back(uint32_t(i));
+  auto depthAt = [](int y) { return uint8_t(200 - (y - kOfficeFloor) * 180 / (kHeight - kOfficeFloor)); };
+  indexed agentDepth(kWidth, kHeight, depthPalette, 200);
+  for (int y = kOfficeFloor; y < kHeight; ++y) agentDepth.Fill(0, y, kWidth, y + 1, depthAt(y));
+  WriteBmp8(agentDepth, Out("art/Office/depthagent.bmp"));
+
+  indexed layers(kWidth, kHeight, depthPalette, 255);
+  layers.Fill(500, 470, 860, 640, depthAt(640));
+  WriteBmp8(layers, Out("art/Office/depthlayers.bmp"));
+
+  indexed light(kWidth, kHeight, {0xA09080, 0xFFE8C0});
+  light.Ellipse(640, 600, 320, 140, 1);
+  WriteBmp8(light, Out("art/Office/light.bmp"));
+
+  indexed sound(kWidth, kHeight, {0x000000, 0x0000FF});
+  sound.Fill(0, kOfficeFloor, kWidth, kHeight, 1);
+  WritePcx8(sound, Out("art/Office/sound.pcx"));
+}
+
 }  // namespace
 
 std::string Out(const std::string& relative) {
@@ -206,7 +273,10 @@ int main(int argc, char** argv) {
     Pointer();
     StreetBackground();
     StreetMaps();
+    OfficeBackground();
+    OfficeMaps();
     PaintCharacters();
+    PaintItems();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "demo_art: %s\n", e.what());
     return 1;

@@ -9,3 +9,4 @@
 std::string Out(const std::string& relative);
 
 void PaintCharacters();
+void PaintItems();
