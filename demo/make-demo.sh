@@ -18,6 +18,9 @@ fail() { echo "demo: error: $*" >&2; exit 1; }
 need() { command -v "$1" >/dev/null || fail "$1 is missing (install the Debian package $2)"; }
 need cjpeg libjpeg-turbo-progs
 need convert imagemagick
+need sox sox
+need oggenc vorbis-tools
+need espeak-ng espeak-ng
 
 step "painting the pictures"
 "$demo_art" "$work" || fail "the pictures could not be painted"
@@ -65,6 +68,40 @@ for tree in "$src"/rooms/*/"Path Tree.pth"; do
   # Path trees are read line by line up to carriage returns.
   sed 's/\r*$/\r/' "$tree" > "$work/Bin/Rooms/$room/Background/Path Tree.pth"
 done
+
+step "recording the voices"
+mkdir -p "$work/Bin/Voice" "$work/Bin/Music" "$work/Bin/Sounds" "$art/sound"
+grep -v '^#' "$src/sounds/voices.txt" | while IFS='|' read -r name speaker text; do
+  [ -n "$name" ] || continue
+  case $speaker in
+    det) voice=(-v en-us+m3 -p 35 -s 150) ;;
+    lam) voice=(-v en+m7 -p 60 -s 140) ;;
+    *) fail "voices.txt: unknown speaker '$speaker' for $name" ;;
+  esac
+  espeak-ng "${voice[@]}" -w "$art/sound/$name.wav" "$text" || fail "espeak-ng could not say $name"
+  oggenc -Q -q 2 -o "$work/Bin/Voice/$name.ogg" "$art/sound/$name.wav"
+done
+
+step "composing the music"
+grep -v '^#' "$src/sounds/music.txt" | while IFS='|' read -r name length notes; do
+  [ -n "$name" ] || continue
+  parts=()
+  i=0
+  for note in $notes; do
+    sox -q -n -r 22050 -c 2 "$art/sound/$name-$i.wav" synth "$length" pluck "$note" synth "$length" sine "$note" \
+      remix - vol 0.5 fade 0.01 "$length" 0.2 || fail "music.txt: bad note '$note' in $name"
+    parts+=("$art/sound/$name-$i.wav")
+    i=$((i + 1))
+  done
+  sox -q "${parts[@]}" "$art/sound/$name.wav" reverb 40
+  oggenc -Q -q 3 -o "$work/Bin/Music/$name.ogg" "$art/sound/$name.wav"
+done
+
+step "making the sound effects"
+sox -q -n -r 22050 -c 1 -b 16 "$work/Bin/Sounds/door.wav" synth 0.35 brownnoise fade 0 0.35 0.3 vol 0.6
+sox -q -n -r 22050 -c 1 -b 16 "$work/Bin/Sounds/pickup.wav" synth 0.12 sine 880 : synth 0.2 sine 1320 fade 0 0.2 0.15
+sox -q -n -r 22050 -c 1 -b 16 "$work/Bin/Sounds/lamphum.wav" synth 2 sine 100 sine 150 vol 0.15
+sox -q -n -r 22050 -c 1 -b 16 "$work/Bin/Sounds/sample.wav" synth 0.5 sine 660 fade 0 0.5 0.2
 
 step "compiling the scripts"
 script() {
