@@ -108,6 +108,7 @@ script() {
   mkdir -p "$(dirname "$work/$2")"
   "$hlc" script build "$src/$1" -o "$work/$2" || fail "$1 does not compile"
 }
+script scripts/gameStart.hls "Bin/gameStart.vmc"
 script scripts/menus/mainmenu.hls "Bin/Menus/Main/mainmenu.vmc"
 script scripts/menus/options.hls "Bin/Menus/Options/options.vmc"
 script scripts/menus/quit.hls "Bin/Menus/Quit/quit.vmc"

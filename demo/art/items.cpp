@@ -47,9 +47,55 @@ canvas Matches() {
   return c;
 }
 
+// The eleven pieces of the speech bubble, drawn at twice the size they are
+// shown at: corners, edges, the white centre, and two tails that hang below
+// the bottom edge.
+constexpr int kPiece = 40;
+
+canvas BubblePiece(int column, int row) {
+  canvas c(kPiece, kPiece, Rgb(0, 0));
+  rgba white = Rgb(0xFFFFFF), ink = Rgb(0x202020);
+  double r = kPiece - 4;
+  // Corners are quarter discs centred on the inner corner.
+  if (column != 1 && row != 1) {
+    double cx = column == 0 ? kPiece : 0, cy = row == 0 ? kPiece : 0;
+    c.Disc(cx, cy, r + 3, ink);
+    c.Disc(cx, cy, r, white);
+    return c;
+  }
+  c.Fill(0, 0, kPiece, kPiece, white);
+  if (row == 0) c.Fill(0, 1, kPiece, 4, ink);
+  if (row == 2) c.Fill(0, kPiece - 4, kPiece, kPiece - 1, ink);
+  if (column == 0) c.Fill(1, 0, 4, kPiece, ink);
+  if (column == 2) c.Fill(kPiece - 4, 0, kPiece - 1, kPiece, ink);
+  return c;
+}
+
+canvas BubbleTail(bool pointLeft) {
+  canvas c(kPiece, kPiece * 2, Rgb(0, 0));
+  c.Paste(BubblePiece(1, 2), 0, 0);
+  double tip = pointLeft ? 2 : kPiece - 2;
+  c.Polygon({{8, kPiece - 6.0}, {kPiece - 8.0, kPiece - 6.0}, {tip, kPiece * 2 - 4.0}}, Rgb(0x202020));
+  c.Polygon({{12, kPiece - 6.0}, {kPiece - 12.0, kPiece - 6.0}, {tip + (pointLeft ? 4 : -4), kPiece * 2 - 12.0}},
+            Rgb(0xFFFFFF));
+  return c;
+}
+
+void Bubble(const std::string& prefix) {
+  const char* names[3][3] = {{"Top Left", "Top", "Top Right"},
+                             {"Left", "Center", "Right"},
+                             {"Bottom Left", "Bottom", "Bottom Right"}};
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column)
+      WritePam(BubblePiece(column, row), Out(prefix + " " + names[row][column] + ".pam"));
+  WritePam(BubbleTail(true), Out(prefix + " Tail Point Left.pam"));
+  WritePam(BubbleTail(false), Out(prefix + " Tail Point Right.pam"));
+}
+
 }  // namespace
 
 void PaintItems() {
+  Bubble("Bin/Common/Bubbles/Plain");
   WriteIco(LetterHalf(true), Out("Bin/Items/letterleft.ico"), false);
   WriteIco(LetterHalf(false), Out("Bin/Items/letterright.ico"), false);
   WriteIco(Letter(), Out("Bin/Items/letter.ico"), false);
