@@ -60,6 +60,8 @@ for room in $rooms; do
   map "$room" depthlayers "Depth Layers.mat"
   map "$room" light "Light Agent.mat"
   map "$room" sound "Sound.mat"
+  "$hlc" mat build "$art/$room/hotspots.bmp" "$work/Bin/Rooms/$room/Background/Hotspots.mat" \
+    --names "$art/$room/hotspots.names" >/dev/null
 done
 
 step "copying the path trees"

@@ -11,9 +11,11 @@
 // the final file goes (the demo's build script encodes them).
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "demo_art.h"
 
@@ -108,6 +110,10 @@ void Button() {
   c.VerticalGradient(0, 0, 320, 52, Rgb(0x2A3350), Rgb(0x141A2C));
   c.Frame(0, 0, 320, 52, 2, Rgb(0xC8A060));
   WriteBmp24(c, Out("Bin/Common/Images/button.bmp"));
+  canvas small(140, 40);
+  small.VerticalGradient(0, 0, 140, 40, Rgb(0x2A3350), Rgb(0x141A2C));
+  small.Frame(0, 0, 140, 40, 2, Rgb(0xC8A060));
+  WriteBmp24(small, Out("Bin/Common/Images/smallbutton.bmp"));
 }
 
 void SliderParts() {
@@ -154,6 +160,15 @@ void StreetBackground() {
   WritePpm(c, Out("Bin/Rooms/Street/Background/street.ppm"));
 }
 
+// A hotspot map: index 0 is "Transparent" (clicks fall through to the room),
+// the others are named regions whose name a click reports.
+void Hotspots(const std::string& room, const indexed& map, const std::vector<std::string>& names) {
+  WriteBmp8(map, Out("art/" + room + "/hotspots.bmp"));
+  std::ofstream out(Out("art/" + room + "/hotspots.names"));
+  out << "0 Transparent\n";
+  for (size_t i = 0; i < names.size(); ++i) out << i + 1 << " " << names[i] << "\n";
+}
+
 // Region map palettes: index 0 is "Wall" (black), 1 "Floor" (white).
 void StreetMaps() {
   indexed walk(kWidth, kHeight, {0x000000, 0xFFFFFF});
@@ -182,6 +197,13 @@ void StreetMaps() {
   indexed sound(kWidth, kHeight, {0x000000, 0x00FF00});
   sound.Fill(0, kStreetGround, kWidth, kHeight, 1);
   WriteBmp8(sound, Out("art/Street/sound.bmp"));
+
+  indexed hot(kWidth, kHeight, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00});
+  hot.Fill(1000, 300, 1140, kStreetGround, 1);
+  hot.Fill(300, 540, 420, 640, 2);
+  hot.Fill(535, 180, 585, 600, 3);
+  hot.Fill(760, 200, 900, 330, 4);
+  Hotspots("Street", hot, {"DOOR", "CRATES", "LAMP", "WINDOW"});
 }
 
 
@@ -249,6 +271,13 @@ void OfficeMaps() {
   indexed sound(kWidth, kHeight, {0x000000, 0x0000FF});
   sound.Fill(0, kOfficeFloor, kWidth, kHeight, 1);
   WritePcx8(sound, Out("art/Office/sound.pcx"));
+
+  indexed hot(kWidth, kHeight, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00});
+  hot.Fill(90, 230, 250, kOfficeFloor + 10, 1);
+  hot.Fill(500, 470, 860, 640, 2);
+  hot.Fill(1120, 300, 1230, kOfficeFloor + 20, 3);
+  hot.Fill(752, 102, 1068, 338, 4);
+  Hotspots("Office", hot, {"DOOR", "DESK", "CABINET", "WINDOW"});
 }
 
 }  // namespace

@@ -345,6 +345,39 @@ TEST_F(ScriptLanguageTest, WrongSourcesGiveTheirDiagnostics) {
   }
 }
 
+TEST_F(ScriptLanguageTest, IncludedFilesShareTheirItemsAndNameTheirOwnErrors) {
+  std::filesystem::create_directories(dir.path() / "common");
+  test::WriteFile(Path("common/speech.hls"), "include \"words.hls\"\nfunc greet(who: text)\n  AppLog(HELLO + who)\nend\n");
+  test::WriteFile(Path("common/words.hls"), "const HELLO = \"Hello, \"\n");
+  test::runResult built = Build("include \"common/speech.hls\"\non load\n  greet(\"Ann\")\nend\n", "room", {"--listing"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_NE(built.out.find("; speech.hls:3:   AppLog(HELLO + who)"), std::string::npos) << built.out;
+  test::runResult run = RunScript("room.vmc", {});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Hello, Ann"), std::string::npos) << run.out;
+
+  struct bad {
+    std::string included, main, diagnostic;
+  };
+  const bad cases[] = {
+      // An error inside the included file names that file and its line.
+      {"func f()\n  AppNoSuch()\nend\n", "include \"inc.hls\"\n",
+       "inc.hls:2:3: error: unknown routine 'AppNoSuch'"},
+      {"include \"inc.hls\"\n", "include \"inc.hls\"\n", "inc.hls:1:1: error: 'inc.hls' includes itself"},
+      {"include \"main.hls\"\n", "include \"inc.hls\"\n", "inc.hls:1:1: error: 'main.hls' includes itself"},
+      {"", "on load\nend\ninclude \"missing.hls\"\n",
+       "main.hls:3:1: error: cannot read the included file 'missing.hls'"},
+      {"", "include \"common\"\n", "main.hls:1:1: error: cannot read the included file 'common'"},
+  };
+  for (const bad& b : cases) {
+    SCOPED_TRACE(b.main);
+    test::WriteFile(Path("inc.hls"), b.included);
+    test::runResult r = Build(b.main, "main");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(b.diagnostic), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(ScriptLanguageTest, WarningsDoNotStopTheBuild) {
   test::runResult r = Build("object Render \"SCENE\" display 0\n  appRoutineName \"AppRenderScene\"\nend\n");
   EXPECT_EQ(r.status, 0);

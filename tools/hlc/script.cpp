@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "hlcCommand.h"
@@ -52,6 +53,16 @@ bool WriteAtomically(const std::string& path, const std::vector<uint8_t>& bytes)
   return true;
 }
 
+std::optional<std::string> ReadInclude(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 int Build(const hlcArgs& args) {
   std::string in, out;
   bool listing = false;
@@ -72,8 +83,9 @@ int Build(const hlcArgs& args) {
   if (!file) return HlcFail("script", "cannot read " + in);
   std::ostringstream text;
   text << file.rdbuf();
-  hlsResult result = HlsCompile(text.str(), listing);
-  for (const hlsDiagnostic& d : result.diagnostics) std::fprintf(stderr, "%s\n", HlsDiagnosticText(in, d).c_str());
+  hlsResult result = HlsCompile(text.str(), listing, in, ReadInclude);
+  for (const hlsDiagnostic& d : result.diagnostics)
+    std::fprintf(stderr, "%s\n", HlsDiagnosticText(in, d, result.includes).c_str());
   if (!result.ok) return 1;
   if (!WriteAtomically(out, result.bytes)) return HlcFail("script", "cannot write " + out);
   if (listing) std::fwrite(result.listing.data(), 1, result.listing.size(), stdout);

@@ -49,7 +49,7 @@ struct val {
 struct item {
   int label = -1;  // >= 0: a label, no instruction
   vmcInstruction in;
-  int line = 0;
+  hlsPosition where{0, 0, 0};  // the source line it was made from; line 0: none
 };
 
 struct loop {
@@ -58,14 +58,16 @@ struct loop {
 };
 
 struct generator {
-  generator(const hlsProgram& p, const hlsChecked& c, const std::vector<std::string>& l)
-      : program(p), checked(c), lines(l) {}
+  generator(const hlsProgram& p, const hlsChecked& c, const std::vector<std::vector<std::string>>& l,
+            const std::vector<std::string>& n)
+      : program(p), checked(c), lines(l), fileNames(n) {}
   const hlsProgram& program;
   const hlsChecked& checked;
-  const std::vector<std::string>& lines;
+  const std::vector<std::vector<std::string>>& lines;
+  const std::vector<std::string>& fileNames;
   std::vector<item> items;
   int labels = 0;
-  int line = 0;
+  hlsPosition where{0, 0, 0};
   int32_t depth = 0;  // slots above codeBase
   std::map<const hlsSymbol*, int32_t> slots;
   std::map<const hlsFunc*, int> funcLabels;
@@ -76,13 +78,13 @@ struct generator {
   int haltLabel = -1;
 
   int NewLabel() { return labels++; }
-  void Place(int label) { items.push_back({label, {}, line}); }
+  void Place(int label) { items.push_back({label, {}, where}); }
 
   void Emit(uint8_t op, std::vector<vmcOperand> operands = {}) {
     item i;
     i.in.op = op;
     i.in.operands = std::move(operands);
-    i.line = line;
+    i.where = where;
     items.push_back(std::move(i));
   }
   vmcOperand Address(int label) {
@@ -473,7 +475,7 @@ struct generator {
   }
 
   void Statement(const hlsStmt& s) {
-    line = s.at.line;
+    where = s.at;
     switch (s.kind) {
       case hlsStmtKind::kVar: {
         int32_t slot;
@@ -494,7 +496,7 @@ struct generator {
         int end = NewLabel();
         bool hasElse = s.blocks.size() > s.conditions.size();
         for (size_t i = 0; i < s.conditions.size(); ++i) {
-          line = s.conditions[i]->at.line;
+          where = s.conditions[i]->at;
           int next = NewLabel();
           CondJump(*s.conditions[i], next, false);
           Block(s.blocks[i]);
@@ -512,7 +514,7 @@ struct generator {
         loops.push_back({exit, top, depth});
         Block(s.blocks[0]);
         loops.pop_back();
-        line = s.at.line;
+        where = s.at;
         Emit(kOpJump, {Address(top)});
         Place(exit);
         break;
@@ -527,7 +529,7 @@ struct generator {
         loops.push_back({exit, next, depth});
         Block(s.blocks[0]);
         loops.pop_back();
-        line = s.at.line;
+        where = s.at;
         Place(next);
         Emit(kOpAdd, {Literal(ParameterInteger(s.stepValue)), Target(Local(i))});
         Emit(kOpJump, {Address(top)});
@@ -610,11 +612,11 @@ struct generator {
 
   void Handlers(int listener) {
     std::vector<int> bodies;
-    line = 0;
+    where = {0, 0, 0};
     Place(listener);
     for (const hlsHandler& h : program.handlers) {
       if (h.load) continue;
-      line = h.at.line;
+      where = h.at;
       int next = NewLabel(), body = NewLabel();
       bodies.push_back(body);
       if (h.depth)
@@ -634,7 +636,7 @@ struct generator {
     size_t b = 0;
     for (const hlsHandler& h : program.handlers) {
       if (h.load) continue;
-      line = h.at.line;
+      where = h.at;
       Place(bodies[b++]);
       Body(h.body, 0);
     }
@@ -661,12 +663,12 @@ struct generator {
     };
     for (const hlsGlobalDecl& g : program.globals) {
       if (!g.symbol || g.symbol->kind != hlsSymbol::kGlobal) continue;
-      line = g.at.line;
+      where = g.at;
       Push(literal(g) ? Eval(*g.value).op : Literal(Default(g.symbol->type)));
     }
     for (const hlsGlobalDecl& g : program.globals) {
       if (!g.symbol || g.symbol->kind != hlsSymbol::kGlobal || !g.value || literal(g)) continue;
-      line = g.at.line;
+      where = g.at;
       val v = EvalAs(*g.value, g.symbol->type);
       Emit(kOpMove, {v.op, Target(VarValue(0, g.symbol->index))});
       Drop(v);
@@ -675,7 +677,7 @@ struct generator {
     for (const hlsHandler& h : program.handlers)
       if (h.load && !load) load = &h;
     if (load) {
-      line = load->at.line;
+      where = load->at;
       Body(load->body, globals);
     } else {
       Emit(kOpReturn);
@@ -686,17 +688,27 @@ struct generator {
     if (listener) Handlers(listenerLabel);
     for (const auto& f : program.funcs) {
       func = f.get();
-      line = f->at.line;
+      where = f->at;
       Place(FuncLabel(f.get()));
       Body(f->body, 0);
     }
     func = nullptr;
     if (haltLabel >= 0) {
-      line = 0;
+      where = {0, 0, 0};
       Place(haltLabel);
       Emit(kOpNop);
     }
     return Assemble(listener ? listenerLabel : -1);
+  }
+
+  // The source line as a comment: "12: text", or "common.hls:12: text" for
+  // a line of an included file.
+  void Note(hlsOutput& out, size_t offset, hlsPosition where) {
+    if (where.line <= 0 || where.file < 0 || size_t(where.file) >= lines.size()) return;
+    const std::vector<std::string>& file = lines[size_t(where.file)];
+    if (size_t(where.line) > file.size()) return;
+    std::string prefix = where.file > 0 && size_t(where.file) < fileNames.size() ? fileNames[size_t(where.file)] + ":" : "";
+    out.notes[offset].push_back(prefix + std::to_string(where.line) + ": " + file[size_t(where.line) - 1]);
   }
 
   hlsOutput Assemble(int listenerLabel) {
@@ -712,14 +724,13 @@ struct generator {
       else
         at += VmcEncode(i.in, d.version).size();
     }
-    int lastLine = -1;
+    hlsPosition last{-1, 0, -1};
     for (item& i : items) {
       if (i.label >= 0) continue;
       for (vmcOperand& o : i.in.operands)
         if (o.kind == vmcOperand::kAddress && !o.label.empty()) o.address = offsets[size_t(std::stoi(o.label))];
-      if (i.line != lastLine && i.line > 0 && size_t(i.line) <= lines.size())
-        out.notes[d.code.size()].push_back(std::to_string(i.line) + ": " + lines[size_t(i.line) - 1]);
-      lastLine = i.line;
+      if (i.where.line != last.line || i.where.file != last.file) Note(out, d.code.size(), i.where);
+      last = i.where;
       std::vector<uint8_t> bytes = VmcEncode(i.in, d.version);
       d.code.insert(d.code.end(), bytes.begin(), bytes.end());
     }
@@ -732,7 +743,9 @@ struct generator {
 
 }  // namespace
 
-hlsOutput HlsGenerate(const hlsProgram& program, const hlsChecked& checked, const std::vector<std::string>& sourceLines) {
-  generator g(program, checked, sourceLines);
+hlsOutput HlsGenerate(const hlsProgram& program, const hlsChecked& checked,
+                      const std::vector<std::vector<std::string>>& sourceLines,
+                      const std::vector<std::string>& fileNames) {
+  generator g(program, checked, sourceLines, fileNames);
   return g.Run();
 }

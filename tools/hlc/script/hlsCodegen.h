@@ -34,4 +34,9 @@ struct hlsOutput {
   std::map<size_t, std::vector<std::string>> notes;
 };
 
-hlsOutput HlsGenerate(const hlsProgram& program, const hlsChecked& checked, const std::vector<std::string>& sourceLines);
+// sourceLines[f] holds the lines of file f (0: the compiled file, then the
+// included ones), fileNames[f] the name shown before an included file's
+// lines in the listing.
+hlsOutput HlsGenerate(const hlsProgram& program, const hlsChecked& checked,
+                      const std::vector<std::vector<std::string>>& sourceLines,
+                      const std::vector<std::string>& fileNames);

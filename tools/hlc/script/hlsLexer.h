@@ -18,6 +18,7 @@
 struct hlsPosition {
   int line = 1;
   int column = 1;
+  int file = 0;  // 0: the file compiled; n: the n-th file it included
 };
 
 struct hlsDiagnostic {
