@@ -13,6 +13,9 @@ rm -rf "$work"
 mkdir -p "$work"
 art="$work/art"
 
+# The toolkit plays nothing here: keep OpenAL away from the sound card.
+export ALSOFT_DRIVERS=null
+
 step() { echo "demo: $*"; }
 fail() { echo "demo: error: $*" >&2; exit 1; }
 need() { command -v "$1" >/dev/null || fail "$1 is missing (install the Debian package $2)"; }
@@ -36,23 +39,23 @@ mkdir -p "$work/Bin/Common/Fonts"
 rooms="Street Office"
 
 step "encoding the photographs"
-for ppm in $(cd "$work" && find Bin -name '*.ppm'); do
-  cjpeg -quality 90 -outfile "$work/${ppm%.ppm}.jpg" "$work/$ppm"
-  rm "$work/$ppm"
+find "$work/Bin" -name '*.ppm' -print0 | while IFS= read -r -d '' ppm; do
+  cjpeg -quality 90 -outfile "${ppm%.ppm}.jpg" "$ppm"
+  rm "$ppm"
 done
 
-for pam in $(cd "$work" && find Bin -name '*.pam'); do
-  convert "$work/$pam" "$work/${pam%.pam}.gif"
-  rm "$work/$pam"
+find "$work/Bin" -name '*.pam' -print0 | while IFS= read -r -d '' pam; do
+  convert "$pam" "${pam%.pam}.gif"
+  rm "$pam"
 done
 
 step "building the region maps"
 # map <room> <picture under art/<room>/, without extension> <map file name>
 map() {
   mkdir -p "$work/Bin/Rooms/$1/Background"
-  local picture
-  picture=$(ls "$art/$1/$2".bmp "$art/$1/$2".pcx 2>/dev/null | head -n 1)
-  "$hlc" mat build "$picture" "$work/Bin/Rooms/$1/Background/$3" >/dev/null
+  local picture="$art/$1/$2.bmp"
+  [ -f "$picture" ] || picture="$art/$1/$2.pcx"
+  "$hlc" mat build "$picture" "$work/Bin/Rooms/$1/Background/$3" >/dev/null || fail "$picture is no region map"
 }
 for room in $rooms; do
   map "$room" walk "Walk Area.mat"
@@ -90,12 +93,12 @@ grep -v '^#' "$src/sounds/music.txt" | while IFS='|' read -r name length notes; 
   parts=()
   i=0
   for note in $notes; do
-    sox -q -n -r 22050 -c 2 "$art/sound/$name-$i.wav" synth "$length" pluck "$note" synth "$length" sine "$note" \
+    sox -q -n -r 22050 -c 1 "$art/sound/$name-$i.wav" synth "$length" pluck "$note" synth "$length" sine "$note" \
       remix - vol 0.5 fade 0.01 "$length" 0.2 || fail "music.txt: bad note '$note' in $name"
     parts+=("$art/sound/$name-$i.wav")
     i=$((i + 1))
   done
-  sox -q "${parts[@]}" "$art/sound/$name.wav" reverb 40
+  sox -q "${parts[@]}" -b 16 -e signed-integer "$art/sound/$name.wav" reverb 40
   oggenc -Q -q 3 -o "$work/Bin/Music/$name.ogg" "$art/sound/$name.wav"
 done
 
