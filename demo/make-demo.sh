@@ -117,10 +117,39 @@ script scripts/gameStart.hls "Bin/gameStart.vmc"
 script scripts/menus/mainmenu.hls "Bin/Menus/Main/mainmenu.vmc"
 script scripts/menus/options.hls "Bin/Menus/Options/options.vmc"
 script scripts/menus/quit.hls "Bin/Menus/Quit/quit.vmc"
-script scripts/menus/credits.hls "Bin/Menus/Credits/credits.vmc"
+script scripts/menus/mainspecial.hls "Bin/Menus/Main/special.vmc"
+script scripts/credits/credits.hls "Bin/Menus/Credits/credits.vmc"
+script scripts/credits/investigations.hls "Bin/Menus/Credits/investigations.vmc"
+script scripts/credits/rating.hls "Bin/Menus/Credits/rating.vmc"
+script scripts/credits/special.hls "Bin/Menus/Credits/special.vmc"
+script scripts/journal/journal.hls "Bin/Menus/Journal/journal.vmc"
+script scripts/journal/Hints.hls "Bin/Menus/Journal/Hints.vmc"
+script scripts/journal/Investigations.hls "Bin/Menus/Journal/Investigations.vmc"
+script scripts/journal/options.hls "Bin/Menus/Journal/options.vmc"
+script scripts/journal/special.hls "Bin/Menus/Journal/special.vmc"
+script scripts/journal/Suspects.hls "Bin/Menus/Journal/Suspects.vmc"
 for room in $rooms; do
   script "rooms/$room/$room.hls" "Bin/Rooms/$room/Scripts/$room.vmc"
 done
+
+step "packing the archives"
+# pack <archive> <folders under Bin...>: the folders leave the game folder
+# for the archive, where they keep their names.
+pack() {
+  local archive=$1 stage="$art/pack-$1"
+  shift
+  mkdir -p "$stage/Bin"
+  for folder in "$@"; do mv "$work/Bin/$folder" "$stage/Bin/"; done
+  "$hlc" vpa pack "$stage" "$work/$archive.vpa" >/dev/null || fail "$archive.vpa could not be packed"
+}
+pack Common Common Items Agents
+pack Menus Menus Music Voice Sounds gameStart.vmc
+
+step "adding the patch"
+# The first patch gives the buttons a brighter frame; the game finds the
+# patched picture before the one in Common.vpa.
+mkdir -p "$work/Patch000001/Bin/Common/Images"
+mv "$art/patch/button.bmp" "$work/Patch000001/Bin/Common/Images/button.bmp"
 
 rm -rf "$art"
 rm -rf "$out"

@@ -110,10 +110,18 @@ void Button() {
   c.VerticalGradient(0, 0, 320, 52, Rgb(0x2A3350), Rgb(0x141A2C));
   c.Frame(0, 0, 320, 52, 2, Rgb(0xC8A060));
   WriteBmp24(c, Out("Bin/Common/Images/button.bmp"));
+  // The patched button of the first patch folder: a brighter frame.
+  c.Frame(0, 0, 320, 52, 2, Rgb(0xF0D090));
+  WriteBmp24(c, Out("art/patch/button.bmp"));
   canvas small(140, 40);
   small.VerticalGradient(0, 0, 140, 40, Rgb(0x2A3350), Rgb(0x141A2C));
   small.Frame(0, 0, 140, 40, 2, Rgb(0xC8A060));
   WriteBmp24(small, Out("Bin/Common/Images/smallbutton.bmp"));
+  canvas cell(420, 26, Rgb(0x141A2C));
+  WriteBmp24(cell, Out("Bin/Common/Images/listcell.bmp"));
+  canvas on(420, 26, Rgb(0x2A3350));
+  on.Frame(0, 0, 420, 26, 1, Rgb(0xC8A060));
+  WriteBmp24(on, Out("Bin/Common/Images/listcellselected.bmp"));
 }
 
 void SliderParts() {
@@ -123,6 +131,61 @@ void SliderParts() {
   canvas knob(20, 32, Rgb(0xC8A060));
   knob.Frame(0, 0, 20, 32, 2, Rgb(0x6A5030));
   WriteBmp24(knob, Out("Bin/Common/Images/sliderknob.bmp"));
+}
+
+// Drifting fog for the street: soft white blobs on a transparent strip that
+// repeats sideways.
+void Fog() {
+  canvas c(256, 64, Rgb(0xFFFFFF, 0));
+  uint32_t s = 41;
+  for (int i = 0; i < 24; ++i) {
+    s = s * 1103515245u + 12345u;
+    double x = (s >> 8) % 256, y = 20 + (s >> 20) % 24;
+    for (int dx : {-256, 0, 256}) c.Glow(x + dx, y, 40, Rgb(0xDDE4F0, 70));
+  }
+  WriteTga32(c, Out("Bin/Common/Images/fog.tga"));
+}
+
+// The journal: an open notebook over the dimmed game.
+void Journal() {
+  canvas c(1000, 680, Rgb(0, 0));
+  c.Fill(0, 0, 1000, 680, Rgb(0x3A2414));
+  c.Fill(14, 14, 496, 666, Rgb(0xEDE2C8));
+  c.Fill(504, 14, 986, 666, Rgb(0xEDE2C8));
+  for (int y = 90; y < 650; y += 28) {
+    c.Fill(40, y, 470, y + 1, Rgb(0xB8C4D8));
+    c.Fill(530, y, 960, y + 1, Rgb(0xB8C4D8));
+  }
+  c.Fill(496, 14, 504, 666, Rgb(0x2A1A10));
+  WritePpm(c, Out("Bin/Menus/Journal/journal.ppm"));
+  canvas tab(150, 40);
+  tab.VerticalGradient(0, 0, 150, 40, Rgb(0x7A4A2A), Rgb(0x5A321A));
+  tab.Frame(0, 0, 150, 40, 2, Rgb(0x2A1A10));
+  WriteBmp24(tab, Out("Bin/Menus/Journal/tab.bmp"));
+  canvas cell(420, 34, Rgb(0xEDE2C8));
+  WriteBmp24(cell, Out("Bin/Menus/Journal/cell.bmp"));
+  canvas on(420, 34, Rgb(0xD8C8A0));
+  on.Frame(0, 0, 420, 34, 2, Rgb(0x7A4A2A));
+  WriteBmp24(on, Out("Bin/Menus/Journal/cellselected.bmp"));
+  canvas frame(200, 128, Rgb(0, 0));
+  frame.Frame(0, 0, 200, 128, 4, Rgb(0x2A1A10));
+  WriteTga32(frame, Out("Bin/Menus/Journal/thumbframe.tga"));
+}
+
+// The concept art unlocked by solving the case: the street as first
+// sketched, in sepia.
+void ConceptArt() {
+  canvas c(800, 500, Rgb(0xE8D8B0));
+  c.Noise(0, 0, 800, 500, 8, 51);
+  rgba ink = Rgb(0x5A4028);
+  c.Line(40, 380, 760, 380, 3, ink);
+  for (int x = 60; x < 420; x += 90) c.Frame(x, 160 + (x % 3) * 30, x + 70, 380, 3, ink);
+  c.Frame(470, 90, 760, 380, 4, ink);
+  c.Frame(640, 240, 700, 380, 3, ink);
+  c.Line(300, 380, 300, 150, 4, ink);
+  c.Disc(300, 140, 14, Rgb(0xC89040));
+  c.Frame(10, 10, 790, 490, 6, ink);
+  WritePpm(c, Out("Bin/Menus/Special/conceptart.ppm"));
 }
 
 // A magnifying-glass pointer with its hot spot at the lens centre.
@@ -300,6 +363,9 @@ int main(int argc, char** argv) {
     Button();
     SliderParts();
     Pointer();
+    Fog();
+    Journal();
+    ConceptArt();
     StreetBackground();
     StreetMaps();
     OfficeBackground();
