@@ -521,7 +521,8 @@ bool AgentHitTest(int32_t index, int32_t x, int32_t y) {
   const agent* a = AgentAt(index);
   if (!a) return false;
   const agentFrame* f = FrameAt(*a, a->currentCycle, a->frameIndex);
-  if (!f) return false;
+  // A frame whose image did not load is not drawn, and not hit either.
+  if (!f || f->model <= 0) return false;
   const double s = a->scale;
   const int64_t x0 = int64_t(a->x) - RoundToInt(f->anchorX * s);
   const int64_t y0 = int64_t(a->y) - RoundToInt(f->anchorY * s);
