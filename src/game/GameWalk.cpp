@@ -298,6 +298,7 @@ bool PathSearch(int64_t a, int32_t s, int32_t e, std::vector<int32_t>& bestPath,
     return true;
   }
   for (walkNode& n : nodes) n.visited = false;
+  budget -= count;
   nodes[size_t(s)].visited = true;
   if (nodes[size_t(s)].links.empty()) return true;
   struct entry {
