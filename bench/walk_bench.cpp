@@ -109,6 +109,30 @@ void BM_PathFind(benchmark::State& state) {
 }
 BENCHMARK(BM_PathFind)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A hostile tree: 400 nodes, every one linked to every other, between the
+// same points; the depth-first search runs out of its budget and the
+// shortest-path searches answer.
+void BM_PathFindDenseTree(benchmark::State& state) {
+  MakeRoom();
+  const std::vector<agentPoint> places = FloorPoints(400);
+  floorData& f = RoomFloor();
+  f.nodes.clear();
+  for (agentPoint p : places) f.nodes.push_back({p.x, p.y, {}, false});
+  for (int32_t i = 0; i < 400; ++i)
+    for (int32_t j = 0; j < 400; ++j)
+      if (i != j) f.nodes[size_t(i)].links.push_back(j);
+  const std::vector<agentPoint> points = FloorPoints(41);
+  double worst = 0;
+  for (auto _ : state)
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+      const double start = CpuMicros();
+      benchmark::DoNotOptimize(PathFindPoints(points[i], points[i + 1]).data());
+      worst = std::max(worst, CpuMicros() - start);
+    }
+  state.counters["cpu_worst_us"] = worst;
+}
+BENCHMARK(BM_PathFindDenseTree)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The only floor is the top-left 10 x 10 corner; the search starts at the
 // bottom-right corner and visits nearly every pixel of the map.
 void BM_NearestFloorFar(benchmark::State& state) {

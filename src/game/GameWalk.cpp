@@ -39,18 +39,30 @@ int64_t LinkLength(const std::vector<walkNode>& nodes, int32_t from, int32_t to)
   return PathDistance(NodePoint(nodes[size_t(from)]), NodePoint(nodes[size_t(to)]));
 }
 
-// Shortest lengths over the tree's links from every node to the given
-// targets (reverse = false: from the sources to every node).
-std::vector<int64_t> Dijkstra(const std::vector<walkNode>& nodes, const std::vector<std::pair<int32_t, int64_t>>& seeds,
-                              bool towards) {
-  const size_t n = nodes.size();
-  std::vector<std::vector<int32_t>> reverse;
-  if (towards) {
-    reverse.resize(n);
-    for (size_t i = 0; i < n; ++i)
-      for (int32_t m : nodes[i].links) reverse[size_t(m)].push_back(int32_t(i));
-  }
-  std::vector<int64_t> dist(n, kFar);
+// The tree's links backwards, in one block: the nodes that link to node n
+// are from[offset[n]] to from[offset[n + 1] - 1].
+struct backLinks {
+  std::vector<int32_t> offset, from;
+};
+
+backLinks Reverse(const std::vector<walkNode>& nodes) {
+  backLinks b;
+  b.offset.assign(nodes.size() + 1, 0);
+  for (const walkNode& n : nodes)
+    for (int32_t m : n.links) ++b.offset[size_t(m) + 1];
+  for (size_t i = 0; i < nodes.size(); ++i) b.offset[i + 1] += b.offset[i];
+  b.from.resize(size_t(b.offset.back()));
+  std::vector<int32_t> fill(b.offset.begin(), b.offset.end() - 1);
+  for (size_t i = 0; i < nodes.size(); ++i)
+    for (int32_t m : nodes[i].links) b.from[size_t(fill[size_t(m)]++)] = int32_t(i);
+  return b;
+}
+
+// Shortest lengths from the seeds (node, starting length) over the links,
+// forwards, or backwards when back is given (lengths to the seeds).
+std::vector<int64_t> Dijkstra(const std::vector<walkNode>& nodes, const backLinks* back,
+                              const std::vector<std::pair<int32_t, int64_t>>& seeds) {
+  std::vector<int64_t> dist(nodes.size(), kFar);
   using item = std::pair<int64_t, int32_t>;
   std::priority_queue<item, std::vector<item>, std::greater<item>> queue;
   for (auto [node, length] : seeds)
@@ -58,17 +70,22 @@ std::vector<int64_t> Dijkstra(const std::vector<walkNode>& nodes, const std::vec
       dist[size_t(node)] = length;
       queue.push({length, node});
     }
+  auto relax = [&](int64_t d, int32_t node, int32_t m) {
+    const int64_t c = d + LinkLength(nodes, node, m);
+    if (c < dist[size_t(m)]) {
+      dist[size_t(m)] = c;
+      queue.push({c, m});
+    }
+  };
   while (!queue.empty()) {
     auto [d, node] = queue.top();
     queue.pop();
     if (d != dist[size_t(node)]) continue;
-    const std::vector<int32_t>& next = towards ? reverse[size_t(node)] : nodes[size_t(node)].links;
-    for (int32_t m : next) {
-      int64_t c = d + LinkLength(nodes, node, m);
-      if (c < dist[size_t(m)]) {
-        dist[size_t(m)] = c;
-        queue.push({c, m});
-      }
+    if (back) {
+      for (int32_t k = back->offset[size_t(node)]; k < back->offset[size_t(node) + 1]; ++k)
+        relax(d, node, back->from[size_t(k)]);
+    } else {
+      for (int32_t m : nodes[size_t(node)].links) relax(d, node, m);
     }
   }
   return dist;
@@ -84,7 +101,8 @@ std::vector<int32_t> FirstShortestWay(const std::vector<walkNode>& nodes, int32_
   for (int32_t n = s; n != e;) {
     int32_t chosen = -1;
     for (int32_t m : nodes[size_t(n)].links)
-      if (!onWay[size_t(m)] && toEnd[size_t(m)] < kFar && toEnd[size_t(n)] == LinkLength(nodes, n, m) + toEnd[size_t(m)]) {
+      if (!onWay[size_t(m)] && toEnd[size_t(m)] < kFar &&
+          toEnd[size_t(n)] == LinkLength(nodes, n, m) + toEnd[size_t(m)]) {
         chosen = m;
         break;
       }
@@ -104,9 +122,10 @@ void ShortestWay(agentPoint from, agentPoint to, const std::vector<int32_t>& sta
   const std::vector<walkNode>& nodes = RoomFloor().nodes;
   bestPath.clear();
   best = -1;
+  const backLinks back = Reverse(nodes);
   std::vector<std::pair<int32_t, int64_t>> seeds;
   for (int32_t e : ends) seeds.push_back({e, PathDistance(to, NodePoint(nodes[size_t(e)]))});
-  const std::vector<int64_t> viaEnds = Dijkstra(nodes, seeds, true);
+  const std::vector<int64_t> viaEnds = Dijkstra(nodes, &back, seeds);
   int64_t least = kFar;
   int32_t s = -1;
   for (int32_t candidate : starts) {
@@ -118,11 +137,11 @@ void ShortestWay(agentPoint from, agentPoint to, const std::vector<int32_t>& sta
   }
   if (s < 0) return;
   const int64_t ds = PathDistance(from, NodePoint(nodes[size_t(s)]));
-  const std::vector<int64_t> fromStart = Dijkstra(nodes, {{s, 0}}, false);
+  const std::vector<int64_t> fromStart = Dijkstra(nodes, nullptr, {{s, 0}});
   for (int32_t e : ends) {
     if (fromStart[size_t(e)] >= kFar || ds + fromStart[size_t(e)] + PathDistance(to, NodePoint(nodes[size_t(e)])) != least)
       continue;
-    bestPath = FirstShortestWay(nodes, s, e, Dijkstra(nodes, {{e, 0}}, true));
+    bestPath = FirstShortestWay(nodes, s, e, Dijkstra(nodes, &back, {{e, 0}}));
     if (!bestPath.empty()) best = least;
     return;
   }

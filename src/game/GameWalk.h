@@ -29,7 +29,7 @@
 #include "script/rynScript.h"
 
 // Link steps the depth-first tree search may take during one PathFind.
-constexpr int64_t kPathSearchBudget = 200000;
+constexpr int64_t kPathSearchBudget = 50000;
 
 // Loads the room's path tree into the room's floor data.
 void PathTreeLoad(const std::string& room);
