@@ -134,6 +134,10 @@ TEST_F(WalkingRoomTest, AClickedAgentWalksAroundTheWallAndIsDrawnInDepthAndTinte
       moves.push_back({now, hero->x, hero->y, hero->currentCycle});
   }
   ASSERT_TRUE(Logged("room ARRIVED 10"));
+  // Each tick the room heard the agent's depth order: depth 100 at y 450
+  // before the walk, at y 250 on the way.
+  EXPECT_TRUE(Logged("room HERO 1550451"));
+  EXPECT_TRUE(Logged("room HERO 1550251"));
   // The way: up to node 0, right to node 1, down to the floor pixel nearest
   // (695, 450), which is (700, 450) right of the wall.
   ASSERT_EQ(path.size(), 4u);
