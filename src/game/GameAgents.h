@@ -15,6 +15,17 @@
 // number of key lines and the key lines: "sprite=x,y" (frame 0's feet),
 // "prev=x,y", "next=x,y", "head=x,y" and "repeat=n". Each frame's feet point
 // (anchor) is chained from frame 0 through the prev and next points.
+//
+// Time is the running time of the game state; frames change once per 100 ms
+// tick. A walking agent picks its walk cycle from the direction to the next
+// path point and moves, per tick, by the distance from the old frame's
+// "next" point to the new frame's "prev" point (scaled) on the main axis,
+// the other axis following the line to the point; reaching or passing the
+// point snaps it there. A special animation (cycle 10) loads one frame per
+// tick and holds each for its repeat count (a negative one for good).
+// Completing an action may run the room script, which may add agents: the
+// update takes the action id out of the record before completing it and
+// looks the agent up again afterwards.
 #pragma once
 
 #include <cstdint>

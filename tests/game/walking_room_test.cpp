@@ -1,0 +1,169 @@
+// A room played in a real window: its script places an agent with walk
+// cycles, a click sends it to a point inside a wall; it walks around the
+// wall through the path tree one frame per 100 ms, stops on the floor pixel
+// nearest the point, and the room script hears the walk's event (code 10).
+// Standing there it is hidden by a nearer depth layer, drawn over a farther
+// one, and tinted by the light map (pixels read back).
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include "game/GameAgents.h"
+#include "game/GameFixture.h"
+#include "game/GamePlay.h"
+#include "game/GameRoom.h"
+#include "input/rynInput.h"
+#include "state/rynState.h"
+#include "support/BmpFile.h"
+
+namespace {
+
+using gamefixture::matRunSpec;
+using gamefixture::MatFile;
+
+constexpr uint32_t kTint = 0x40C080;
+
+// A 1280 x 800 map of entry 0 with rectangles of other entries, row by row.
+struct rect {
+  int32_t x0, y0, x1, y1, entry;  // inclusive
+};
+std::string Picture(const std::vector<uint32_t>& colours, const std::vector<rect>& rects) {
+  std::vector<matRunSpec> runs;
+  for (int32_t y = 0; y < 800; ++y) {
+    int32_t x = 0;
+    for (const rect& r : rects) {
+      if (y < r.y0 || y > r.y1) continue;
+      if (r.x0 > x) runs.push_back({r.x0 - x, 0});
+      runs.push_back({r.x1 - r.x0 + 1, r.entry});
+      x = r.x1 + 1;
+    }
+    if (x < 1280) runs.push_back({1280 - x, 0});
+  }
+  return MatFile(1280, 800, colours, runs);
+}
+
+std::string Sheet(const std::string& next) {
+  return "1.0\r\n2\r\nwhite.bmp\r\n2\r\nsprite=10,40\r\nnext=" + next + "\r\nwhite.bmp\r\n2\r\nprev=0,0\r\nnext=" + next +
+         "\r\n";
+}
+
+class WalkingRoomTest : public gamefixture::gameTest {
+ protected:
+  void SetUp() override {
+    gameTest::SetUp();
+    Menu("Bin\\Menus\\Main\\mainmenu.vmc", {"main", {}});
+    const std::string bg = "Bin\\Rooms\\Test\\Background\\";
+    // Floor (0) everywhere but a wall (0xFF0000) from (500, 300) to (699, 599).
+    File(bg + "Walk Area.mat", Picture({0x000000, 0xFF0000}, {{500, 300, 699, 599, 1}}));
+    File(bg + "Path Tree.pth", "Path File 1.0\r\n0\r\n16711680\r\n2\r\n450\r\n250\r\n1\r\n1\r\n750\r\n250\r\n1\r\n0\r\n");
+    File(bg + "Depth Agent.mat", Picture({0x000064}, {}));
+    File(bg + "Light Agent.mat", Picture({kTint}, {}));
+    // Layers: far (255) behind everything, a near one (50) left of x 700
+    // and a far one (150) right of it where the agent stops.
+    File(bg + "Depth Layers.mat", Picture({0x0000FF, 0x000032, 0x000096}, {{680, 380, 699, 470, 1}, {700, 380, 720, 470, 2}}));
+    File("Bin\\Agents\\white.bmp", test::Bmp24(20, 40, [](int, int) { return 0xFFFFFFu; }));
+    File("Bin\\Agents\\right.txt", Sheet("25,0"));
+    File("Bin\\Agents\\left.txt", Sheet("-25,0"));
+    File("Bin\\Agents\\up.txt", Sheet("0,-25"));
+    File("Bin\\Agents\\down.txt", Sheet("0,25"));
+    File("Bin\\Agents\\stand.txt", "1.0\r\n1\r\nwhite.bmp\r\n1\r\nsprite=10,40\r\n");
+    std::string start = "  push \"HERO\"\n  callapp \"AppAgentAdd\"\n  pop\n";
+    const std::pair<int, const char*> cycles[] = {{2, "stand"}, {3, "stand"}, {4, "right"},
+                                                  {5, "up"},    {6, "down"},  {7, "left"}};
+    for (auto [number, sheet] : cycles)
+      start += "  push \"Bin\\\\Agents\\\\" + std::string(sheet) + ".txt\"\n  push " + std::to_string(number) +
+               "\n  push \"HERO\"\n  callapp \"AppAgentSetAnimation\"\n  pop\n  pop\n  pop\n";
+    start += "  push 450\n  push 300\n  push \"HERO\"\n  callapp \"AppAgentSetPosition\"\n  pop\n  pop\n  pop\n";
+    start += "  push \"Test\"\n";
+    for (const char* r : {"AppRoomSetFloorMat", "AppRoomSetWalkPath", "AppRoomSetDepthMat", "AppRoomSetLightMat",
+                          "AppRoomSetDepthBuffer"})
+      start += "  callapp \"" + std::string(r) + "\"\n";
+    start += "  pop\n";
+    Menu("Bin\\Rooms\\Test\\Scripts\\Test.vmc",
+         {"room",
+          {},
+          {"AppAgentAdd", "AppAgentSetAnimation", "AppAgentSetPosition", "AppRoomSetFloorMat", "AppRoomSetWalkPath",
+           "AppRoomSetDepthMat", "AppRoomSetLightMat", "AppRoomSetDepthBuffer", "AppWalkTo"},
+          "object Color \"BACK\" display 1 order 0\n  left 0\n  top 0\n  width 1280\n  height 800\n"
+          "  color 0x000000\n  alpha 255\n  visible 1\n  enabled 0\nend\n"
+          "object Render \"LAYERS\" display 1 order 1\n  appRoutineName \"AppRenderDepthBuffer\"\nend\n"
+          "object AppObj \"AgentHERO\" display 1 order 2\n  enabled 1\n  visible 1\n"
+          "  scriptRender \"AppRenderAgents\"\n  scriptInObject \"AppInObjectAgents\"\nend\n",
+          start, "  jne %a1, -4, notclick\n  call click\nnotclick:\n",
+          // A click sends the agent to (695, 450), inside the wall.
+          "click:\n  push \"ARRIVED\"\n  push 450\n  push 695\n  push \"HERO\"\n  callapp \"AppWalkTo\"\n"
+          "  pop\n  pop\n  pop\n  pop\n  ret\n"});
+    StateSetTickSource([this] { return now; });
+  }
+  void TearDown() override {
+    StateSetTickSource(nullptr);
+    gameTest::TearDown();
+  }
+  uint32_t now = 10000;
+};
+
+uint32_t ColourAt(int x, int y) {
+  uint8_t p[4] = {0, 0, 0, 0};
+  glReadPixels(x, 799 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+  return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+TEST_F(WalkingRoomTest, AClickedAgentWalksAroundTheWallAndIsDrawnInDepthAndTinted) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(RoomLoad("Test"));
+  StateChange(6);
+  StateUpdate();
+  const agent* hero = AgentAt(AgentFind("hero"));
+  ASSERT_NE(hero, nullptr);
+  EXPECT_EQ(hero->x, 300);
+  InputFeed(InputControlSetMenu(), 114, 100);
+  InputFeed(InputControlSetMenu(), 114, 0);
+  // Ticks of 20 ms until the walk's event is heard.
+  struct sample {
+    uint32_t t;
+    int32_t x, y, cycle;
+  };
+  std::vector<sample> moves;
+  std::vector<agentPoint> path;
+  for (int i = 0; i < 400 && !Logged("room ARRIVED 10"); ++i) {
+    now += 20;
+    StateUpdate();
+    hero = AgentAt(AgentFind("hero"));
+    if (path.empty()) path = hero->path;
+    if (moves.empty() ? hero->x != 300 : (hero->x != moves.back().x || hero->y != moves.back().y))
+      moves.push_back({now, hero->x, hero->y, hero->currentCycle});
+  }
+  ASSERT_TRUE(Logged("room ARRIVED 10"));
+  // Each tick the room heard the agent's depth order: depth 100 at y 450
+  // before the walk, at y 250 on the way.
+  EXPECT_TRUE(Logged("room HERO 1550451"));
+  EXPECT_TRUE(Logged("room HERO 1550251"));
+  // The way: up to node 0, right to node 1, down to the floor pixel nearest
+  // (695, 450), which is (700, 450) right of the wall.
+  ASSERT_EQ(path.size(), 4u);
+  const agentPoint way[] = {{300, 450}, {450, 250}, {750, 250}, {700, 450}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(path[i].x, way[i].x) << i;
+    EXPECT_EQ(path[i].y, way[i].y) << i;
+  }
+  // 8 steps up, 12 right, 8 down, one frame per 100 ms.
+  ASSERT_EQ(moves.size(), 28u);
+  for (size_t i = 1; i < moves.size(); ++i) EXPECT_EQ(moves[i].t - moves[i - 1].t, 100u) << i;
+  EXPECT_EQ(moves[0].cycle, 5);
+  EXPECT_EQ(moves[10].cycle, 4);
+  EXPECT_EQ(moves[25].cycle, 6);
+  EXPECT_EQ(moves[7].x, 450);
+  EXPECT_EQ(moves[7].y, 250);
+  EXPECT_EQ(hero->x, 700);
+  EXPECT_EQ(hero->y, 450);
+  EXPECT_EQ(hero->currentCycle, 2);
+  // Standing at (700, 450): the frame covers x 690..709, y 410..449.
+  GameRender(false);
+  glFinish();
+  EXPECT_EQ(ColourAt(695, 430), 0x000000u);  // behind the near layer
+  EXPECT_EQ(ColourAt(705, 430), kTint);      // over the far layer, tinted
+  EXPECT_EQ(ColourAt(705, 405), 0x000000u);  // above the frame
+  EXPECT_EQ(ColourAt(712, 430), 0x000000u);  // beside it
+}
+
+}  // namespace
