@@ -43,6 +43,20 @@ static bool FindAction(int32_t id, size_t& stack, size_t& action) {
   return false;
 }
 
+// Removes an action from its stack record, and the record once it is empty.
+static void Remove(size_t si, size_t ai) {
+  std::vector<actionData>& actions = g.table[si].actions;
+  actions.erase(actions.begin() + std::ptrdiff_t(ai));
+  if (actions.empty()) g.table.erase(g.table.begin() + std::ptrdiff_t(si));
+}
+
+void ActionCancel(int32_t& id) {
+  size_t si = 0, ai = 0;
+  if (id <= 0 || !FindAction(id, si, ai)) return;
+  id = 0;
+  Remove(si, ai);
+}
+
 void ActionDone(int32_t& id) {
   size_t si = 0, ai = 0;
   if (id <= 0 || !FindAction(id, si, ai)) return;
@@ -57,9 +71,7 @@ void ActionDone(int32_t& id) {
     // The listener may have changed the table; look the action up again.
     if (!FindAction(done, si, ai)) return;
   }
-  std::vector<actionData>& actions = g.table[si].actions;
-  actions.erase(actions.begin() + std::ptrdiff_t(ai));
-  if (actions.empty()) g.table.erase(g.table.begin() + std::ptrdiff_t(si));
+  Remove(si, ai);
 }
 
 bool ActionsPending(scriptId script, int32_t thread) { return FindStack(script, thread) != nullptr; }

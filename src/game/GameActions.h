@@ -47,5 +47,9 @@ int32_t ActionAdd(scriptId script, int32_t thread, const std::string& tag, const
 // Completes the action of that id and sets the stored id to 0; an unknown id
 // (0, -1, already done) changes nothing.
 void ActionDone(int32_t& id);
+// Ends an action that was stopped before it finished (a walk replaced by a
+// new one): it leaves the table without its event, so a thread waiting for
+// its actions does not wait for it forever.
+void ActionCancel(int32_t& id);
 bool ActionsPending(scriptId script, int32_t thread);
 const std::vector<stackData>& ActionTable();

@@ -216,8 +216,11 @@ void WalkTo(scriptId script, int32_t thread, const std::string& agentName, const
   const int32_t index = AgentFind(agentName);
   agent* a = AgentAt(index);
   if (!a) return;
+  // A walk under way stops here; its action ends with it, so that whoever
+  // waits for it is not left waiting for a walk that will never arrive.
   a->path.clear();
   a->pathIndex = 0;
+  ActionCancel(a->walkAction);
   const matData& map = RoomFloor().map;
   if (!InMap(map, {x, y})) return;
   uint32_t colour = 0;

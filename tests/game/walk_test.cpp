@@ -281,13 +281,15 @@ TEST_F(WalkAroundTest, AWalkStartsOnTheFloorTowardsTheNearestFloorPixel) {
   AgentMove(0, 0, -25);
   EXPECT_EQ(a->pathIndex, 1);
   EXPECT_TRUE(ActionsPending(1, 1));
-  // A walk to the agent's own position ends at the next update.
+  // A new walk replaces the walk under way, whose action ends with it (a
+  // thread waiting for it would otherwise wait for good). A walk to the
+  // agent's own position ends at the next update.
   WalkTo(1, 2, "HERO", "", 10, 30);
+  EXPECT_FALSE(ActionsPending(1, 1));
   EXPECT_EQ(Show(a->path), "(10,30)(10,30)");
   AgentUpdate(0);
   EXPECT_TRUE(a->path.empty());
   EXPECT_FALSE(ActionsPending(1, 2));
-  EXPECT_TRUE(ActionsPending(1, 1));  // the replaced walk stays pending
   // Clicks outside the map do nothing; an agent off the floor is told so.
   WalkTo(1, 3, "HERO", "", 500, 30);
   EXPECT_FALSE(ActionsPending(1, 3));
