@@ -152,6 +152,10 @@ mkdir -p "$work/Patch000001/Bin/Common/Images"
 mv "$art/patch/button.bmp" "$work/Patch000001/Bin/Common/Images/button.bmp"
 
 rm -rf "$art"
+
+step "checking the game"
+"$hlc" game check "$work" || fail "the game has the problems listed above"
+
 rm -rf "$out"
 mv "$work" "$out"
 step "the game is in $out"

@@ -1,0 +1,119 @@
+// hlc game check on a small game folder made here: a folder with everything
+// in place passes, and each kind of fault gives its line; the demo game,
+// when it is built, passes too.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../game/GameFixture.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class HlcGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Every fixed script is the same small menu; the main menu also names
+    // a picture, a sound and the room in its code.
+    const std::string menu = "object Display \"SCREEN\" display 1\n  width 1280\n  height 800\nend\n";
+    for (const char* name : {"gameStart", "Menus/Credits/credits", "Menus/Credits/investigations",
+                             "Menus/Credits/rating", "Menus/Credits/special", "Menus/Journal/journal",
+                             "Menus/Journal/Hints", "Menus/Journal/Investigations", "Menus/Journal/options",
+                             "Menus/Journal/special", "Menus/Journal/Suspects", "Menus/Main/special",
+                             "Menus/Options/options", "Menus/Quit/quit"})
+      Script(std::string("Bin/") + name + ".vmc", menu);
+    Script("Bin/Menus/Main/mainmenu.vmc", MainMenu("Bin\\\\Common\\\\tile.bmp"));
+    Script("Bin/Rooms/Yard/Scripts/Yard.vmc", menu);
+    File("Bin/Common/tile.bmp", Bitmap());
+    File("Bin/Sounds/bell.wav", gamefixture::WavFile(2000));
+    File("Bin/Rooms/Yard/Background/Walk Area.mat",
+         gamefixture::MatFile(1280, 800, {0x000000, 0xFFFFFF}, {{30000, 1}, {30000, 1}}));
+    File("Bin/Rooms/Yard/Background/Path Tree.pth",
+         "Path File 1.0\r\n16777215\r\n0\r\n2\r\n10\r\n10\r\n1\r\n1\r\n40\r\n10\r\n1\r\n0\r\n");
+    File("Bin/Common/walk.xsh", "1.0\r\n1\r\ntile.bmp\r\n1\r\nsprite=1,1\r\n");
+  }
+
+  static std::string MainMenu(const std::string& picture) {
+    return "object Image \"LOGO\" display 1\n  frames\n    frame \"" + picture +
+           "\"\n  end\nend\n"
+           "var room = \"Yard\"\n"
+           "on load\n  AppMusicPlay(\"Bin\\\\Sounds\\\\bell.wav\", 0)\nend\n";
+  }
+
+  // A 2 x 2 24-bit bitmap.
+  static std::string Bitmap() {
+    byteWriter w;
+    w.Text("BM");
+    w.U32(70);
+    w.U32(0);
+    w.U32(54);
+    w.U32(40);
+    w.U32(2);
+    w.U32(2);
+    w.U16(1);
+    w.U16(24);
+    for (int i = 0; i < 6; ++i) w.U32(0);
+    for (int i = 0; i < 16; ++i) w.U8(0x80);
+    return w.AsString();
+  }
+
+  void Script(const std::string& name, const std::string& source) {
+    fs::path out = dir.path() / name;
+    fs::create_directories(out.parent_path());
+    test::WriteFile(dir.path() / "source.hls", source);
+    test::runResult r = test::Run({test::HlcPath(), "script", "build", (dir.path() / "source.hls").string(), "-o",
+                                   out.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  void File(const std::string& name, const std::string& bytes) {
+    fs::create_directories((dir.path() / name).parent_path());
+    test::WriteFile(dir.path() / name, bytes);
+  }
+  test::runResult Check(const fs::path& folder) {
+    return test::Run({test::HlcPath(), "game", "check", folder.string()}, 120, {"ALSOFT_DRIVERS=null"});
+  }
+
+  test::TempDir dir;
+};
+
+TEST_F(HlcGameTest, AFolderWithEverythingInPlacePasses) {
+  test::runResult r = Check(dir.path());
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find(" 0 problems"), std::string::npos) << r.out;
+}
+
+TEST_F(HlcGameTest, EachFaultGivesItsLine) {
+  fs::remove(dir.path() / "Bin/Menus/Quit/quit.vmc");
+  Script("Bin/Menus/Main/mainmenu.vmc", MainMenu("Bin\\\\Common\\\\gone.bmp"));
+  Script("Bin/Rooms/Yard/Scripts/Yard.vmc", "on load\n  AppMusicPlay(\"Bin\\\\Music\\\\none.ogg\", 0)\nend\n");
+  File("Bin/Common/broken.bmp", "BM not a picture");
+  File("Bin/Rooms/Yard/Background/Sound.mat", gamefixture::MatFile(100, 80, {0}, {{8000, 0}}));
+  File("Bin/Rooms/Yard/Background/Path Tree.pth",
+       "Path File 1.0\r\n16777215\r\n0\r\n2\r\n10\r\n10\r\n1\r\n1\r\n2000\r\n10\r\n1\r\n0\r\n");
+  File("Bin/Common/walk.xsh", "2.0\r\n1\r\n");
+  File("Bin/Common/run.xsh", "1.0\r\n1\r\nmissing.tga\r\n0\r\n");
+  test::runResult r = Check(dir.path());
+  EXPECT_EQ(r.status, 1);
+  for (const char* line : {
+           "script Bin\\Menus\\Quit\\quit.vmc is not there",
+           "Bin\\Menus\\Main\\mainmenu.vmc: object LOGO's picture Bin\\Common\\gone.bmp is not there",
+           "Bin\\Rooms\\Yard\\Scripts\\Yard.vmc: file Bin\\Music\\none.ogg is not there",
+           "picture Bin\\Common\\broken.bmp cannot be decoded",
+           "room Yard: Sound.mat is 100 x 80, not 1280 x 800",
+           "room Yard: node 1 at (2000, 10) is outside the 1280 x 800 map",
+           "exposure sheet Bin\\Common\\walk.xsh cannot be read",
+           "exposure sheet Bin\\Common\\run.xsh names Bin\\Common\\missing.tga, which is not there",
+       })
+    EXPECT_NE(r.out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << r.out;
+}
+
+TEST_F(HlcGameTest, TheDemoGamePasses) {
+  fs::path demo = fs::path(HL_BUILD_DIR) / "demo-game";
+  if (!fs::is_directory(demo)) GTEST_SKIP() << "the demo game is not built";
+  test::runResult r = Check(demo);
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+// hlc game: checks a whole game folder as the game would read it.
+//   hlc game check FOLDER
+//
+// The folder is opened as the runtime opens it (patch folders, archives,
+// loose files). Checked, with one line per problem on standard output:
+// - the game start script and the fourteen menu scripts are there and load;
+// - every script (those, and each room's "Bin\Rooms\<room>\Scripts\<room>.vmc")
+//   names only files that are there: its objects' pictures, region maps,
+//   fonts and textures, and the file names written out in its code (texts
+//   with a folder and one of the engine's file extensions);
+// - every file of the game reads as its kind: pictures decode, fonts,
+//   region maps, scripts, exposure sheets (".xsh") and path trees load,
+//   sounds open and have a length;
+// - every room's region maps have the picture's size, 1280 x 800, and its
+//   walk area map and path tree pass the checks of "hlc path check".
+// The engine's own messages go to standard error. Exit status 1 when a
+// problem was found.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "audio/rynAudio.h"
+#include "framework/rynDataFile.h"
+#include "framework/rynUtilities.h"
+#include "game/GameAgents.h"
+#include "game/GameRoom.h"
+#include "game/GameWalk.h"
+#include "graphics/rynFontFile.h"
+#include "graphics/rynMat.h"
+#include "hlcCommand.h"
+#include "image/rynImage.h"
+#include "pathCheck.h"
+#include "script/rynScriptFile.h"
+#include "vmcCode.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kFixedScripts[] = {
+    "Bin\\gameStart.vmc",
+    "Bin\\Menus\\Credits\\credits.vmc",
+    "Bin\\Menus\\Credits\\investigations.vmc",
+    "Bin\\Menus\\Credits\\rating.vmc",
+    "Bin\\Menus\\Credits\\special.vmc",
+    "Bin\\Menus\\Journal\\journal.vmc",
+    "Bin\\Menus\\Journal\\Hints.vmc",
+    "Bin\\Menus\\Journal\\Investigations.vmc",
+    "Bin\\Menus\\Journal\\options.vmc",
+    "Bin\\Menus\\Journal\\special.vmc",
+    "Bin\\Menus\\Journal\\Suspects.vmc",
+    "Bin\\Menus\\Main\\mainmenu.vmc",
+    "Bin\\Menus\\Main\\special.vmc",
+    "Bin\\Menus\\Options\\options.vmc",
+    "Bin\\Menus\\Quit\\quit.vmc",
+};
+
+const char* const kRoomMaps[] = {"Walk Area.mat", "Depth Agent.mat", "Light Agent.mat", "Sound.mat",
+                                 "Depth Layers.mat"};
+const char* const kImageExtensions[] = {".ANI", ".BMP", ".CUR", ".GIF", ".ICO", ".JPG", ".PCX", ".TGA"};
+
+struct checker {
+  std::vector<std::string> problems;
+  // Every file of the game, upper-cased name to the name as stored.
+  std::map<std::string, std::string> files;
+
+  void Problem(const std::string& line) { problems.push_back(line); }
+
+  bool Exists(const std::string& name) { return files.count(UtilUpperCase(Normal(name))) > 0; }
+
+  static std::string Normal(std::string name) {
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+  }
+
+  static std::string Extension(const std::string& name) {
+    size_t dot = name.rfind('.');
+    size_t slash = name.find_last_of("\\/");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    return UtilUpperCase(name.substr(dot));
+  }
+
+  // The files under a folder on disk, named relative to it with backslashes.
+  void AddFolder(const fs::path& root, const fs::path& folder) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      if (!it->is_regular_file(ec)) continue;
+      std::string name = Normal(fs::relative(it->path(), root, ec).string());
+      if (UtilUpperCase(name).rfind("BIN\\", 0) == 0) files.emplace(UtilUpperCase(name), name);
+    }
+  }
+
+  void ListFiles(const fs::path& game) {
+    std::error_code ec;
+    AddFolder(game, game / "Bin");
+    for (const fs::directory_entry& e : fs::directory_iterator(game, ec)) {
+      const std::string name = e.path().filename().string();
+      const std::string upper = UtilUpperCase(name);
+      if (e.is_directory(ec) && upper.rfind("PATCH", 0) == 0) AddFolder(e.path(), e.path() / "Bin");
+      if (!e.is_regular_file(ec) || Extension(name) != ".VPA") continue;
+      archiveDirectory directory = DataFileReadArchiveDirectory(e.path().string());
+      if (directory.entries.empty()) Problem("archive " + name + " cannot be read");
+      for (const auto& entry : directory.entries) files.emplace(UtilUpperCase(Normal(entry.name)), entry.name);
+    }
+  }
+
+  // --- one file by its kind ---
+
+  void CheckImage(const std::string& name) {
+    imageLink image;
+    ImageLoad(name, image);
+    if (!image || image->failed || image->width <= 0) Problem("picture " + name + " cannot be decoded");
+  }
+
+  void CheckSound(const std::string& name) {
+    if (AudioFileGetMS(name) <= 0) return Problem("sound " + name + " has no length the game can measure");
+    if (!AudioEnabled()) return;
+    int32_t id = AudioOpen(name, 2, false, 0);
+    if (id <= 0) Problem("sound " + name + " cannot be played");
+    AudioClose(id);
+  }
+
+  void CheckFile(const std::string& name) {
+    const std::string ext = Extension(name);
+    if (std::find(std::begin(kImageExtensions), std::end(kImageExtensions), ext) != std::end(kImageExtensions))
+      return CheckImage(name);
+    if (ext == ".OGG" || ext == ".WAV") return CheckSound(name);
+    if (ext == ".FOT" && !FontFileRead(name)) return Problem("font " + name + " cannot be read");
+    if (ext == ".MAT" && !MatValid(MatOpen(name))) return Problem("region map " + name + " cannot be read");
+    if (ext == ".XSH") return CheckSheet(name);
+    if (ext == ".PTH") {
+      floorData floor;
+      if (!PathTreeRead(name, floor)) Problem("path tree " + name + " cannot be read");
+    }
+  }
+
+  void CheckSheet(const std::string& name) {
+    cycle frames;
+    if (!AnimationOpen(name, frames)) return Problem("exposure sheet " + name + " cannot be read");
+    for (const agentFrame& f : frames)
+      if (!Exists(f.file)) Problem("exposure sheet " + name + " names " + f.file + ", which is not there");
+  }
+
+  // --- scripts ---
+
+  void Named(const std::string& script, const std::string& what, const std::string& name) {
+    if (name.empty() || UtilUpperCase(name) == "BACKGROUNDFRAMES" || Exists(name)) return;
+    Problem(script + ": " + what + " " + name + " is not there");
+  }
+
+  // Files named by objects: frame pictures and maps, fonts, map objects,
+  // textures.
+  void CheckObjects(const std::string& script, const scriptFileData& data) {
+    for (const scriptFileObject& o : data.objects) {
+      std::span<const scriptFieldInfo> fields;
+      if (o.type >= 0 && size_t(o.type) < ScriptFileTypes().size()) fields = ScriptFileTypes()[size_t(o.type)].fields;
+      for (size_t i = 0; i < o.values.size() && i < fields.size(); ++i) {
+        const scriptFileValue& v = o.values[i];
+        const std::string key = fields[i].key;
+        for (const scriptFileFrame& f : v.frames.frames) {
+          Named(script, "object " + o.name + "'s region map", f.mat);
+          for (const std::string& image : f.images) Named(script, "object " + o.name + "'s picture", image);
+        }
+        if (key == "fontFileName" || key == "fileName" || key == "texture")
+          Named(script, "object " + o.name + "'s " + key, v.text);
+      }
+    }
+  }
+
+  // Text literals of the code: file names written out, and room names.
+  std::vector<std::string> Literals(const scriptFileData& data) {
+    std::vector<int32_t> types;
+    for (const scriptFileObject& o : data.objects) types.push_back(o.type);
+    std::vector<std::string> out;
+    for (size_t at = 0; at < data.code.size();) {
+      size_t length = 0;
+      std::optional<vmcInstruction> in = VmcDecode(data.code, at, data.version, types, length);
+      if (!in || length == 0) break;
+      for (const vmcOperand& o : in->operands)
+        if (o.kind == vmcOperand::kValue && !o.isVariable && o.literal.type == 2) out.push_back(o.literal.text);
+      at += length;
+    }
+    return out;
+  }
+
+  std::optional<scriptFileData> LoadScript(const std::string& name) {
+    std::optional<std::vector<uint8_t>> bytes = DataFileReadAll(name);
+    if (!bytes) {
+      Problem("script " + name + " is not there");
+      return std::nullopt;
+    }
+    std::optional<scriptFileData> data = ScriptFileParse(*bytes);
+    if (!data) Problem("script " + name + " cannot be loaded");
+    return data;
+  }
+
+  void CheckScript(const std::string& name, std::map<std::string, std::string>& rooms) {
+    std::optional<scriptFileData> data = LoadScript(name);
+    if (!data) return;
+    CheckObjects(name, *data);
+    for (const std::string& text : Literals(*data)) {
+      if (text.find('\\') != std::string::npos && !Extension(text).empty() && text.size() < 260)
+        Named(name, "file", text);
+      if (!text.empty() && text.find('\\') == std::string::npos && Exists(RoomScript(text)))
+        rooms.emplace(UtilUpperCase(text), text);
+    }
+  }
+
+  static std::string RoomScript(const std::string& room) {
+    return "Bin\\Rooms\\" + room + "\\Scripts\\" + room + ".vmc";
+  }
+
+  // --- rooms ---
+
+  void CheckRoom(const std::string& room) {
+    const std::string folder = "Bin\\Rooms\\" + room + "\\Background\\";
+    for (const char* map : kRoomMaps) {
+      if (!Exists(folder + map)) continue;
+      matData m = MatOpen(folder + map);
+      if (MatValid(m) && (m.width != 1280 || m.height != 800))
+        Problem("room " + room + ": " + map + " is " + std::to_string(m.width) + " x " + std::to_string(m.height) +
+                ", not 1280 x 800");
+    }
+    if (!Exists(folder + "Walk Area.mat") || !Exists(folder + "Path Tree.pth")) return;
+    RoomReset();
+    RoomFloor().map = MatOpen(folder + "Walk Area.mat");
+    if (!PathTreeRead(folder + "Path Tree.pth", RoomFloor())) return;
+    std::optional<std::vector<uint8_t>> tree = DataFileReadAll(folder + "Path Tree.pth");
+    const std::string text = tree ? std::string(tree->begin(), tree->end()) : std::string();
+    for (const std::string& line : PathCheckFloor(text).lines) Problem("room " + room + ": " + line);
+    RoomReset();
+  }
+
+  void Run(const fs::path& game) {
+    ListFiles(game);
+    std::map<std::string, std::string> rooms;  // upper-cased name to the name
+    for (const auto& [upper, name] : files) {
+      const std::string prefix = "BIN\\ROOMS\\";
+      if (upper.rfind(prefix, 0) != 0) continue;
+      const size_t end = upper.find('\\', prefix.size());
+      if (end == std::string::npos) continue;
+      const std::string room = name.substr(prefix.size(), end - prefix.size());
+      if (Exists(RoomScript(room))) rooms.emplace(UtilUpperCase(room), room);
+    }
+    for (const char* script : kFixedScripts) CheckScript(script, rooms);
+    // A room's script may name further rooms; the map keeps its order as
+    // they join, so every room is checked once.
+    std::set<std::string> checkedRooms;
+    for (bool more = true; more;) {
+      more = false;
+      for (const auto& [upper, room] : std::map<std::string, std::string>(rooms)) {
+        if (!checkedRooms.insert(upper).second) continue;
+        CheckScript(RoomScript(room), rooms);
+        CheckRoom(room);
+        more = true;
+      }
+    }
+    for (const auto& [upper, name] : files) CheckFile(name);
+  }
+};
+
+int Check(const std::string& folder) {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return HlcFail("game", "no such folder: " + folder);
+  HlcEngineStart(fs::absolute(folder).string());
+  checker c;
+  c.Run(fs::absolute(folder));
+  const size_t files = c.files.size();
+  HlcEngineStop();
+  for (const std::string& line : c.problems) std::printf("%s\n", line.c_str());
+  std::printf("%zu files, %zu problems\n", files, c.problems.size());
+  return c.problems.empty() ? 0 : 1;
+}
+
+int RunGame(const hlcArgs& args) {
+  if (args.size() == 2 && args[0] == "check") return Check(args[1]);
+  return HlcFail("game", "usage: hlc game check FOLDER");
+}
+
+const char kUsage[] =
+    "usage: hlc game check FOLDER\n"
+    "  checks a game folder as the game reads it (patch folders, archives, loose\n"
+    "  files): the game start and menu scripts are there; every script names only\n"
+    "  files that are there (objects' pictures, maps, fonts, textures, and file\n"
+    "  names written out in its code); every file reads as its kind (pictures,\n"
+    "  fonts, region maps, scripts, exposure sheets \".xsh\", path trees, sounds);\n"
+    "  every room's maps are 1280 x 800 and its path tree passes \"hlc path check\".\n"
+    "  Prints one line per problem; exit status 1 when there is one.\n";
+
+const hlcRegistration kReg{{"game", "check a whole game folder", RunGame, kUsage}};
+
+}  // namespace
