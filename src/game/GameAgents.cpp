@@ -2,8 +2,12 @@
 
 #include "audio/rynAudio.h"
 #include "framework/rynUtilities.h"
+#include "state/rynStateData.h"
 
 namespace {
+
+// The game state, whose variables record where items are.
+constexpr stateId kStateGameplay = 6;
 
 struct agentsState {
   std::vector<agent> table;
@@ -42,8 +46,12 @@ void AgentRemove(int32_t index) {
     for (agentFrame& f : c)
       if (f.model > 0) ModelDelete(f.model);
   if (a->speech.voice > 0) AudioClose(a->speech.voice);
-  for (inventoryItem& item : a->inventory)
+  // The items go from the last; each is no longer carried.
+  for (size_t i = a->inventory.size(); i-- > 0;) {
+    inventoryItem& item = a->inventory[i];
+    StateVariableSetInteger(kStateGameplay, item.name + " location", 0);
     if (item.model > 0) ModelDelete(item.model);
+  }
   if (a->highlightModel > 0) ModelDelete(a->highlightModel);
   g.table.erase(g.table.begin() + index);
 }
