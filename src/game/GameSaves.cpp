@@ -153,7 +153,7 @@ void Save(const std::string& path, const std::string& description, int32_t perce
 
 // One listed save read from its file; empty (logged) when the file holds no
 // readable game data.
-std::optional<saveData> ListEntryRead(const std::string& folder, const std::string& name) {
+std::optional<saveData> ListEntryRead(const std::string& folder, const std::string& name, bool thumbnail) {
   const std::string path = folder + name;
   std::optional<std::vector<uint8_t>> bytes = ReadFile(path);
   if (!bytes) return std::nullopt;
@@ -172,22 +172,23 @@ std::optional<saveData> ListEntryRead(const std::string& folder, const std::stri
   }
   saveData entry{data.description, data.date, data.playTime, data.percentComplete, data.difficulty, path, -1};
   byteReader whole(*chunk);
-  if (SaveAppDataRead(whole, data, kSaveReadThumbnail) == kSaveReadOk)
-    entry.thumbnail = ThumbnailModel(data.thumbnail, data.thumbnailWidth, data.thumbnailHeight, name);
-  else
+  if (SaveAppDataRead(whole, data, kSaveReadThumbnail) != kSaveReadOk)
     LogError("SaveListLoad - Unable to read the thumbnail of save game \"" + path + "\".");
+  else if (thumbnail)
+    entry.thumbnail = ThumbnailModel(data.thumbnail, data.thumbnailWidth, data.thumbnailHeight, name);
   return entry;
 }
 
-void ListInsert(saveData entry, const std::string& name) {
+// Entries go newest first; a save goes before saves of the same date.
+void ListInsert(std::vector<saveData>& list, saveData entry, const std::string& name) {
   if (UtilUpperCase(name) == "AUTOSAVE.SAV") {
-    CloseThumbnail(g.list[0]);
-    g.list[0] = std::move(entry);
+    CloseThumbnail(list[0]);
+    list[0] = std::move(entry);
     return;
   }
   size_t at = 1;
-  while (at < g.list.size() && g.list[at].date > entry.date) ++at;
-  g.list.insert(g.list.begin() + std::ptrdiff_t(at), std::move(entry));
+  while (at < list.size() && list[at].date > entry.date) ++at;
+  list.insert(list.begin() + std::ptrdiff_t(at), std::move(entry));
 }
 
 bool PlainFileName(const std::string& name) {
@@ -199,10 +200,10 @@ bool PlainFileName(const std::string& name) {
 
 void SavesReset() { g = {}; }
 
-void SaveListLoad() {
-  SaveListClose();
-  g.list.assign(1, saveData{});
-  const std::string folder = UtilUserDataFolder();
+std::vector<saveData> SaveListScan(const std::string& folderName, bool thumbnails) {
+  const std::string folder =
+      folderName.empty() || folderName.back() == '/' ? folderName : folderName + "/";
+  std::vector<saveData> list(1);
   std::error_code ec;
   std::vector<std::string> names;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -213,7 +214,14 @@ void SaveListLoad() {
     names.push_back(name);
   }
   for (const std::string& name : names)
-    if (std::optional<saveData> entry = ListEntryRead(folder, name)) ListInsert(std::move(*entry), name);
+    if (std::optional<saveData> entry = ListEntryRead(folder, name, thumbnails))
+      ListInsert(list, std::move(*entry), name);
+  return list;
+}
+
+void SaveListLoad() {
+  SaveListClose();
+  g.list = SaveListScan(UtilUserDataFolder(), true);
 }
 
 void SaveListClose() {

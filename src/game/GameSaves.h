@@ -42,6 +42,9 @@ struct saveData {
 // Start-up: an empty list, no slot positions.
 void SavesReset();
 void SaveListLoad();
+// The list of the saves in a folder, in the game's order; thumbnails are
+// opened as models only when asked for.
+std::vector<saveData> SaveListScan(const std::string& folder, bool thumbnails);
 void SaveListClose();
 const std::vector<saveData>& SaveList();
 void SaveSetFirstDisplayed(int32_t index);
