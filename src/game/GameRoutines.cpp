@@ -9,6 +9,7 @@
 #include "framework/rynUtilities.h"
 #include "game/GameActions.h"
 #include "game/GameAgents.h"
+#include "game/GameDialog.h"
 #include "game/GameInventory.h"
 #include "game/GameMenuStates.h"
 #include "game/GamePlay.h"
@@ -158,7 +159,9 @@ void RegisterInventoryRoutines() {
 }
 
 void RegisterAgentSetters() {
-  Function("AppAgentSay", [](const routineCall&) {});
+  Function("AppAgentSay", [](const routineCall& c) {
+    AgentSay(c.script, c.thread, c.Text(1), c.Text(2), c.Text(3), c.Text(4), c.Int(5), c.Bool(6), c.Int(7), c.Bool(8));
+  });
   Function("AppAgentSetAnimation", [](const routineCall& c) {
     AgentSetAnimation(AgentFind(c.Text(1)), c.Int(2), c.Text(3));
   });
@@ -177,7 +180,7 @@ void RegisterAgentSetters() {
 }
 
 void RegisterConfigRoutines() {
-  Function("AppBubbleOpen", [](const routineCall&) {});
+  Function("AppBubbleOpen", [](const routineCall& c) { BubbleTypeOpen(c.Int(1), c.Text(2)); });
   Function("AppConceptArtSet", [](const routineCall& c) { RoomConceptArtSet(c.Text(1)); });
   Function("AppConfigAudioPlay", [](const routineCall& c) {
     // The file parameter matters only when the sample is opened.
@@ -198,8 +201,8 @@ void RegisterStateRoutines() {
   GoTo("AppCreditsInvestigations", kStateCreditsInvestigations);
   GoTo("AppCreditsRating", kStateCreditsRating);
   GoTo("AppCreditsSpecial", kStateCreditsSpecial);
-  Function("AppDialogAdvance", [](const routineCall&) {});
-  Function("AppDialogSetOffset", [](const routineCall&) {});
+  Function("AppDialogAdvance", [](const routineCall&) { DialogAdvance(); });
+  Function("AppDialogSetOffset", [](const routineCall& c) { DialogSetOffset(c.Int(1), c.Int(2)); });
   Function("AppDontQuit", [](const routineCall&) { StateChange(stateId(MenuQuitOrigin())); });
   GoTo("AppGame", kStateGame);
   Function("AppGetDisplayId", [](const routineCall& c) { c.SetInt(1, GamePrimaryDisplay()); });
@@ -226,7 +229,7 @@ void RegisterStateRoutines() {
 
 void RegisterRoomRoutines() {
   RenderProcedure("AppRenderDepthBuffer", RoomRenderDepthBuffer);
-  RenderProcedure("AppRenderDialog", [] {});
+  RenderProcedure("AppRenderDialog", DialogRender);
   Function("AppRoomLoad", [](const routineCall& c) { RoomSetPending(c.Text(1)); });
   Function("AppRoomSetDepthBuffer", [](const routineCall& c) { RoomSetDepthBuffer(c.Text(1)); });
   RoomMapRoutine("AppRoomSetDepthMat", kRoomMapDepth);

@@ -11,6 +11,7 @@
 #include "framework/rynLog.h"
 #include "framework/rynUtilities.h"
 #include "game/GameAgents.h"
+#include "game/GameDialog.h"
 #include "game/GameInventory.h"
 #include "game/GameMenuStates.h"
 #include "game/GamePlay.h"
@@ -383,6 +384,7 @@ void SaveRenderDialog() {
 void GameClear() {
   RoomCloseDepthModel();
   AgentsRemoveAll();
+  BubbleTypesClose();
   GameBackgroundClose();
   AudioCloseAll();
   MusicForget();
