@@ -3,6 +3,8 @@
 // hostile or named to leave the player's folder.
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -12,6 +14,9 @@
 #include "game/GameFixture.h"
 #include "game/GameInventory.h"
 #include "game/GameMenuStates.h"
+#include "game/GamePlay.h"
+#include "game/GameRoom.h"
+#include "shell/GameMain.h"
 #include "game/GameSaveFile.h"
 #include "game/GameSaves.h"
 #include "state/rynStateData.h"
@@ -443,6 +448,48 @@ TEST_F(SavesTest, DamagedSavesAreListedWithoutThumbnailOrSkippedAndNeverHalfLoad
   EXPECT_EQ(StateGetCurrent(), kStateLoadRoom);
   EXPECT_EQ(AgentFind("Stays"), -1);
   EXPECT_EQ(AgentFind("Sam"), 0);
+}
+
+TEST_F(SavesTest, ThumbnailsAreDrawnInTheirSlotsAndSurviveADisplaySwitch) {
+  ASSERT_TRUE(Start());
+  // The game picture at saving time is one colour.
+  Menu("Bin\\Rooms\\Lit\\Scripts\\Lit.vmc",
+       {"room", {}, {},
+        "object Color \"BACK\" display 1 order 0\n  left 0\n  top 0\n  width 1280\n  height 800\n"
+        "  color 0x3060C0\n  alpha 255\n  visible 1\n  enabled 0\nend\n"});
+  ASSERT_TRUE(RoomLoad("Lit"));
+  SaveGame("", "lit", 1);
+  ASSERT_EQ(SaveList().size(), 2u);
+  // A page with two save slots and the dialog image.
+  Menu("Bin\\Rooms\\Slots\\Scripts\\Slots.vmc",
+       {"page", {}, {},
+        "object Color \"BACK\" display 1 order 0\n  left 0\n  top 0\n  width 1280\n  height 800\n"
+        "  color 0x000000\n  alpha 255\n  visible 1\n  enabled 0\nend\n"
+        "object AppObj \"APPSAVE0\" display 1 order 1\n  enabled 1\n  visible 1\n  scriptRender \"AppRenderSave\"\nend\n"
+        "object AppObj \"APPSAVE1\" display 1 order 2\n  enabled 1\n  visible 1\n  scriptRender \"AppRenderSave\"\nend\n"
+        "object AppObj \"DIALOG\" display 1 order 3\n  enabled 1\n  visible 1\n"
+        "  scriptRender \"AppRenderSaveDialog\"\nend\n"});
+  ASSERT_TRUE(RoomLoad("Slots"));
+  SaveSetPosition(1, 400, 100);
+  SaveSetPosition(0, 100, 100);
+  SaveSetDialogImage(1);
+  SaveSetDialogPosition(700, 400);
+  auto colourAt = [](int x, int y) {
+    uint8_t p[4] = {0, 0, 0, 0};
+    glReadPixels(x, 799 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass ? "after a display switch" : "as saved");
+    GameRender(false);
+    glFinish();
+    EXPECT_EQ(colourAt(110, 110), 0x000000u);  // slot 0: no autosave
+    EXPECT_EQ(colourAt(410, 110), 0x3060C0u);
+    EXPECT_EQ(colourAt(400 + 190, 100 + 118), 0x3060C0u);
+    EXPECT_EQ(colourAt(400 + 194, 100 + 60), 0x000000u);
+    EXPECT_EQ(colourAt(710, 410), 0x3060C0u);
+    GameDisplayReset(false);
+  }
 }
 
 }  // namespace
