@@ -187,8 +187,9 @@ TEST(SaveFileReading, AWholeFileReadsAndEveryDamageIsReported) {
   // Truncated at every byte: never read whole, never a crash.
   const std::string whole = SaveBytes({});
   for (size_t n = 0; n < whole.size(); n += (n < 200 || n > whole.size() - 200) ? 1 : 97) {
-    EXPECT_FALSE(SaveFileRead(Span(whole.substr(0, n)), error)) << n;
-    std::optional<std::span<const uint8_t>> app = SaveFileAppChunk(Span(whole.substr(0, n)));
+    const std::string cut = whole.substr(0, n);
+    EXPECT_FALSE(SaveFileRead(Span(cut), error)) << n;
+    std::optional<std::span<const uint8_t>> app = SaveFileAppChunk(Span(cut));
     if (!app) continue;
     byteReader in(*app);
     saveAppData data;
