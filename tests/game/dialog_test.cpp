@@ -14,6 +14,7 @@
 #include "game/GamePlay.h"
 #include "game/GameRoom.h"
 #include "graphics/rynFont.h"
+#include "platform/Platform.h"
 #include "shell/GameMain.h"
 
 namespace {
@@ -267,6 +268,28 @@ TEST_F(DialogTest, AdvancingEndsEverySpeechAtTheNextUpdate) {
   EXPECT_EQ(Speech().end, 0u);
   EXPECT_EQ(AgentAt(anna)->speech.end, 0u);
   EXPECT_FALSE(ActionsPending(1, 0));
+}
+
+TEST_F(DialogTest, AScriptWaitsForItsSpeechToEnd) {
+  Menu("Bin\\Rooms\\Talk\\Scripts\\Talk.vmc",
+       {"room", {}, {"AppBubbleOpen", "AppAgentSay", "AppActionsDone"}, "", "", "  jeq %a1, 1, enter\n",
+        "enter:\n"
+        "  push \"Bubbles\\\\Plain\"\n  push 1\n  callapp \"AppBubbleOpen\"\n  pop\n  pop\n"
+        "  push true\n  push 0\n  push true\n  push 1\n  push \"\"\n  push \"Hi\"\n  push \"\"\n  push \"Sam\"\n"
+        "  callapp \"AppAgentSay\"\n  pop\n  pop\n  pop\n  pop\n  pop\n  pop\n  pop\n  pop\n"
+        "wait:\n  yield\n  push false\n  callapp \"AppActionsDone\"\n  jeq %l0, true, done\n  pop\n  jmp wait\n"
+        "done:\n  pop\n  push \"spoken\"\n  callapp \"AppLog\"\n  pop\n  ret\n"});
+  ASSERT_TRUE(RoomLoad("Talk"));
+  StateChange(kStateGame);
+  Ticks(2);
+  EXPECT_NE(Speech().end, 0u);
+  EXPECT_FALSE(Logged("spoken"));
+  for (int i = 0; i < 100 && !Logged("spoken"); ++i) {
+    PlatformSleep(20);
+    Ticks(1);
+  }
+  EXPECT_TRUE(Logged("spoken")) << test::ReadFile(dir.path() / "results.log");
+  EXPECT_EQ(Speech().end, 0u);
 }
 
 }  // namespace
