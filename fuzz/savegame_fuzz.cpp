@@ -1,6 +1,9 @@
-// Fuzzes the save file reader: the input is loaded as a save file into a
-// state table with two named states, with an app-chunk reader that reads
-// the way the game layer does (a version, then a length-prefixed text).
+// Fuzzes the save file readers: the input is written as a save file in the
+// player's folder and then loaded as the game loads a save (the state
+// variables into a table with two named states, the game data through
+// FileLoadGameAppData into the agent table), read whole as the toolkit does,
+// and listed as the save list reads the folder at start-up. No display is
+// open, so thumbnails and item images are refused with a log line.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -13,23 +16,15 @@
 
 #include "framework/rynDataFile.h"
 #include "framework/rynUtilities.h"
+#include "game/GameAgents.h"
+#include "game/GameSaveFile.h"
+#include "game/GameSaves.h"
 #include "state/rynState.h"
 #include "state/rynStateData.h"
 
 namespace {
 
 std::string gPath;
-
-bool ReadApp(int32_t file, const std::string&) {
-  uint8_t word[4];
-  if (!DataFileRawRead(file, word, 4)) return false;
-  if (!DataFileRawRead(file, word, 4)) return false;
-  int32_t length = int32_t(uint32_t(word[0]) | uint32_t(word[1]) << 8 | uint32_t(word[2]) << 16 |
-                           uint32_t(word[3]) << 24);
-  if (length < 0 || length > DataFileRawSize(file) - DataFileRawPosition(file)) return false;
-  std::string text(size_t(length), '\0');
-  return DataFileRawRead(file, text.data(), length);
-}
 
 }  // namespace
 
@@ -38,7 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!mkdtemp(pattern)) abort();
   gPath = std::string(pattern) + "/fuzz.sav";
   std::atexit([] { std::filesystem::remove_all(std::filesystem::path(gPath).parent_path()); });
-  std::vector<const char*> argv{"savegame_fuzz", "-game", pattern};
+  std::vector<const char*> argv{"savegame_fuzz", "-game", pattern, "-userdatainapp"};
   UtilSetCommandLine(int(argv.size()), argv.data());
   DataFileStart();
   StateStart();
@@ -54,7 +49,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f) abort();
   if (size) std::fwrite(data, 1, size, f);
   std::fclose(f);
-  if (!StateDataLoad(gPath, ReadApp)) abort();
+  if (!StateDataLoad(gPath, FileLoadGameAppData)) abort();
+  for (int32_t i = 0; i < AgentCount(); ++i) {
+    const agent* a = AgentAt(i);
+    if (a->inventory.size() > size) abort();  // every item takes bytes of the file
+  }
+  AgentsRemoveAll();
+  std::string error;
+  if (std::optional<saveFile> whole = SaveFileRead({data, size}, error))
+    if (whole->app.thumbnail.size() * 4 > size) abort();
+  SaveListLoad();
+  if (SaveList().empty() || SaveList().size() > 2) abort();
+  SaveListClose();
   for (stateDef& s : StateTable()) {
     if (s.variables.size() > size) abort();  // every variable takes bytes of the file
     s.variables.clear();

@@ -12,9 +12,12 @@
 #include "game/GameRoom.h"
 #include "shell/GameMain.h"
 #include "state/rynState.h"
+#include "state/rynStateData.h"
 
 namespace {
 
+// The game state: its clock times the animations, its variables record
+// where items are.
 constexpr stateId kStateGame = 6;
 // Frames change once per animation tick.
 constexpr uint32_t kTickMs = 100;
@@ -362,8 +365,12 @@ void AgentRemove(int32_t index) {
     for (agentFrame& f : c)
       if (f.model > 0) ModelDelete(f.model);
   if (a->speech.voice > 0) AudioClose(a->speech.voice);
-  for (inventoryItem& item : a->inventory)
+  // The items go from the last; each is no longer carried.
+  for (size_t i = a->inventory.size(); i-- > 0;) {
+    inventoryItem& item = a->inventory[i];
+    StateVariableSetInteger(kStateGame, item.name + " location", 0);
     if (item.model > 0) ModelDelete(item.model);
+  }
   if (a->highlightModel > 0) ModelDelete(a->highlightModel);
   g.table.erase(g.table.begin() + index);
 }

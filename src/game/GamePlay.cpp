@@ -11,6 +11,7 @@
 #include "audio/rynAudio.h"
 #include "framework/rynUtilities.h"
 #include "game/GameAgents.h"
+#include "game/GameDialog.h"
 #include "game/GameRoom.h"
 #include "game/GameScripts.h"
 #include "game/GameSound.h"
@@ -134,6 +135,9 @@ int32_t GameStateUpdate() {
   std::string pending = RoomTakePending();
   if (!pending.empty() && !RoomLoad(pending)) return 1;
   for (int32_t i = 0; i < AgentCount(); ++i) AgentUpdate(i);
+  // Speeches whose time is over and whose voice has stopped end here too
+  // (ending one twice does nothing).
+  for (int32_t i = 0; i < AgentCount(); ++i) AgentSpeechUpdate(i);
   SendDepthOrder();
   MusicKeepPlaying();
   AudioUpdate();

@@ -9,6 +9,8 @@
 #include "framework/rynUtilities.h"
 #include "game/GameActions.h"
 #include "game/GameAgents.h"
+#include "game/GameDialog.h"
+#include "game/GameInventory.h"
 #include "game/GameMenuStates.h"
 #include "game/GamePlay.h"
 #include "game/GameRoom.h"
@@ -106,11 +108,17 @@ void RenderAgents(const std::string& name) {
 
 void RenderConceptArt(const std::string&) { RoomConceptArtRender(); }
 
-void RenderInventory(const std::string&) { glDisable(GL_DEPTH_TEST); }
+void RenderInventory(const std::string& name) {
+  glDisable(GL_DEPTH_TEST);
+  InventoryRender(AgentFind(NameFrom(name, 13)));
+}
 
-void RenderSave(const std::string&) {}
+void RenderSave(const std::string& name) {
+  const std::string slot = NameFrom(name, 8);
+  if (UtilIsInteger(slot)) SaveRender(UtilIntegerValue(slot));
+}
 
-void RenderSaveDialog(const std::string&) {}
+void RenderSaveDialog(const std::string&) { SaveRenderDialog(); }
 
 bool InObjectAgents(const std::string& name, int32_t x, int32_t y) {
   return AgentHitTest(AgentFind(NameFrom(name, 6)), x, y);
@@ -136,19 +144,24 @@ void RegisterAgentRoutines() {
 }
 
 void RegisterInventoryRoutines() {
-  Function("AppAgentInventoryAdd", [](const routineCall&) {});
-  Function("AppAgentInventoryCount", [](const routineCall& c) { c.SetInt(2, 0); });
-  Function("AppAgentInventoryFirst", [](const routineCall& c) { c.SetInt(2, 0); });
-  Function("AppAgentInventoryName", [](const routineCall& c) { c.SetText(3, ""); });
-  Function("AppAgentInventoryRemove", [](const routineCall&) {});
-  Function("AppAgentInventorySelect", [](const routineCall&) {});
-  Function("AppAgentInventorySelectedIndex", [](const routineCall& c) { c.SetInt(2, -1); });
-  Function("AppAgentInventorySelectedName", [](const routineCall& c) { c.SetText(2, ""); });
-  Function("AppAgentInventorySetHighlight", [](const routineCall&) {});
+  Function("AppAgentInventoryAdd", [](const routineCall& c) { InventoryAdd(c.Text(1), c.Text(2), c.Text(3)); });
+  Function("AppAgentInventoryCount", [](const routineCall& c) { c.SetInt(2, InventoryCount(c.Text(1))); });
+  Function("AppAgentInventoryFirst", [](const routineCall& c) { c.SetInt(2, InventoryFirstShown(c.Text(1))); });
+  Function("AppAgentInventoryName", [](const routineCall& c) { c.SetText(3, InventoryName(c.Text(1), c.Int(2))); });
+  Function("AppAgentInventoryRemove", [](const routineCall& c) { InventoryRemove(c.Text(1), c.Text(2)); });
+  Function("AppAgentInventorySelect", [](const routineCall& c) { InventorySelect(c.Text(1), c.Int(2)); });
+  Function("AppAgentInventorySelectedIndex",
+           [](const routineCall& c) { c.SetInt(2, InventorySelectedIndex(c.Text(1))); });
+  Function("AppAgentInventorySelectedName",
+           [](const routineCall& c) { c.SetText(2, InventorySelectedName(c.Text(1))); });
+  Function("AppAgentInventorySetHighlight",
+           [](const routineCall& c) { InventorySetHighlight(c.Text(1), c.Text(2)); });
 }
 
 void RegisterAgentSetters() {
-  Function("AppAgentSay", [](const routineCall&) {});
+  Function("AppAgentSay", [](const routineCall& c) {
+    AgentSay(c.script, c.thread, c.Text(1), c.Text(2), c.Text(3), c.Text(4), c.Int(5), c.Bool(6), c.Int(7), c.Bool(8));
+  });
   Function("AppAgentSetAnimation", [](const routineCall& c) {
     AgentSetAnimation(AgentFind(c.Text(1)), c.Int(2), c.Text(3));
   });
@@ -167,7 +180,7 @@ void RegisterAgentSetters() {
 }
 
 void RegisterConfigRoutines() {
-  Function("AppBubbleOpen", [](const routineCall&) {});
+  Function("AppBubbleOpen", [](const routineCall& c) { BubbleTypeOpen(c.Int(1), c.Text(2)); });
   Function("AppConceptArtSet", [](const routineCall& c) { RoomConceptArtSet(c.Text(1)); });
   Function("AppConfigAudioPlay", [](const routineCall& c) {
     // The file parameter matters only when the sample is opened.
@@ -188,8 +201,8 @@ void RegisterStateRoutines() {
   GoTo("AppCreditsInvestigations", kStateCreditsInvestigations);
   GoTo("AppCreditsRating", kStateCreditsRating);
   GoTo("AppCreditsSpecial", kStateCreditsSpecial);
-  Function("AppDialogAdvance", [](const routineCall&) {});
-  Function("AppDialogSetOffset", [](const routineCall&) {});
+  Function("AppDialogAdvance", [](const routineCall&) { DialogAdvance(); });
+  Function("AppDialogSetOffset", [](const routineCall& c) { DialogSetOffset(c.Int(1), c.Int(2)); });
   Function("AppDontQuit", [](const routineCall&) { StateChange(stateId(MenuQuitOrigin())); });
   GoTo("AppGame", kStateGame);
   Function("AppGetDisplayId", [](const routineCall& c) { c.SetInt(1, GamePrimaryDisplay()); });
@@ -201,7 +214,7 @@ void RegisterStateRoutines() {
   GoTo("AppJournalOptions", kStateJournalOptions);
   GoTo("AppJournalSpecialFeatures", kStateJournalSpecial);
   GoTo("AppJournalSuspects", kStateJournalSuspects);
-  Function("AppLoadGame", [](const routineCall&) {});
+  Function("AppLoadGame", [](const routineCall& c) { LoadGame(c.Int(1)); });
   GoTo("AppMainMenu", kStateMainMenu);
   GoTo("AppMainSpecialFeatures", kStateMainSpecial);
   Function("AppMusicPlay", [](const routineCall& c) { MusicPlay(c.Text(1), c.Int(2)); });
@@ -216,7 +229,7 @@ void RegisterStateRoutines() {
 
 void RegisterRoomRoutines() {
   RenderProcedure("AppRenderDepthBuffer", RoomRenderDepthBuffer);
-  RenderProcedure("AppRenderDialog", [] {});
+  RenderProcedure("AppRenderDialog", DialogRender);
   Function("AppRoomLoad", [](const routineCall& c) { RoomSetPending(c.Text(1)); });
   Function("AppRoomSetDepthBuffer", [](const routineCall& c) { RoomSetDepthBuffer(c.Text(1)); });
   RoomMapRoutine("AppRoomSetDepthMat", kRoomMapDepth);
@@ -232,24 +245,26 @@ void RegisterRoomRoutines() {
 void RegisterSaveRoutines() {
   Function("AppSaveCount", [](const routineCall& c) { c.SetInt(1, int32_t(SaveList().size()) - 1); });
   Function("AppSaveFirstDisplayed", [](const routineCall& c) { SaveSetFirstDisplayed(c.Int(1)); });
-  Function("AppSaveGame", [](const routineCall&) {});
-  Function("AppSaveGameAuto", [](const routineCall&) {});
+  Function("AppSaveGame", [](const routineCall& c) { SaveGame(c.Text(1), c.Text(2), c.Int(3)); });
+  Function("AppSaveGameAuto", [](const routineCall& c) { SaveGameAuto(c.Int(1)); });
   Function("AppSaveGameExists", [](const routineCall& c) {
     const std::vector<saveData>& list = SaveList();
     c.SetBool(1, list.size() > 1 || (!list.empty() && !list[0].fileName.empty()));
   });
   Function("AppSaveGetDesc", [](const routineCall& c) {
-    c.SetText(2, "");
-    c.SetText(3, "");
+    std::string description, details;
+    SaveGetDesc(c.Int(1), description, details);
+    c.SetText(2, description);
+    c.SetText(3, details);
   });
   Function("AppSaveGetFileName", [](const routineCall& c) {
     const std::vector<saveData>& list = SaveList();
     int32_t index = c.Int(1);
     c.SetText(2, index >= 0 && size_t(index) < list.size() ? list[size_t(index)].fileName : "");
   });
-  Function("AppSaveSetDialogImage", [](const routineCall&) {});
-  Function("AppSaveSetDialogPosition", [](const routineCall&) {});
-  Function("AppSaveSetPosition", [](const routineCall&) {});
+  Function("AppSaveSetDialogImage", [](const routineCall& c) { SaveSetDialogImage(c.Int(1)); });
+  Function("AppSaveSetDialogPosition", [](const routineCall& c) { SaveSetDialogPosition(c.Int(1), c.Int(2)); });
+  Function("AppSaveSetPosition", [](const routineCall& c) { SaveSetPosition(c.Int(1), c.Int(2), c.Int(3)); });
 }
 
 void RegisterLastRoutines() {

@@ -2,6 +2,7 @@
 
 #include "game/GameActions.h"
 #include "game/GameAgents.h"
+#include "game/GameDialog.h"
 #include "game/GameMenuStates.h"
 #include "game/GamePlay.h"
 #include "game/GameRoom.h"
@@ -14,6 +15,7 @@ void GameLayerReset() {
   RoomReset();
   ActionsReset();
   AgentsReset();
+  DialogReset();
   GameSoundReset();
   SavesReset();
   GameBackgroundClose();
