@@ -163,10 +163,10 @@ void Character(const look& l) {
     up.push_back(Body(l, facing::back, i * 2 * kPi / 6));
     down.push_back(Body(l, facing::front, i * 2 * kPi / 6));
   }
-  Cycle(l, "walkright", right, 9, 0);
-  Cycle(l, "walkleft", left, -9, 0);
-  Cycle(l, "walkup", up, 0, -5);
-  Cycle(l, "walkdown", down, 0, 5);
+  Cycle(l, "walkright", right, 14, 0);
+  Cycle(l, "walkleft", left, -14, 0);
+  Cycle(l, "walkup", up, 0, -8);
+  Cycle(l, "walkdown", down, 0, 8);
   Heads(l, "headfront", false);
   Heads(l, "headside", true);
   // The special animation: a raised hand held for three ticks, then down.

@@ -38,8 +38,11 @@ void DrawFrameAt(const frame& fr, float ox, float oy) {
   }
 }
 
+// A hidden button draws nothing: neither its frame nor its text (a text
+// left floating where no button can be clicked would mislead the player).
 void DrawButton(const objButton& b) {
-  if (b.visible) DrawFrame(b.frames, b.frame);
+  if (!b.visible) return;
+  DrawFrame(b.frames, b.frame);
   if (b.fontFileName.empty()) return;
   FontSetColour(b.fontId, FontColour(b.color, 255));
   const bool wrapped = b.wrapWidth != 0;

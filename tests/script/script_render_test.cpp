@@ -5,6 +5,7 @@
 #include "script/rynScript.h"
 #include "script/rynScriptCode.h"
 #include "script/rynScriptInput.h"
+#include "script/rynScriptObjects.h"
 #include "script/rynScriptRender.h"
 #include "script/rynScriptRoutines.h"
 
@@ -137,6 +138,27 @@ TEST_F(ScriptRenderTest, ListWithoutSelectedFrameAndSliderWithoutRange) {
   EXPECT_EQ(At(f, 15, 35), kBlack) << "the selected cell has no frame";
   EXPECT_EQ(At(f, 15, 55), kBlack) << "and the item index stops there";
   EXPECT_EQ(At(f, 305, 15), kGrey) << "no knob while minValue equals maxValue";
+}
+
+TEST_F(ScriptRenderTest, AHiddenButtonDrawsNeitherItsFrameNorItsText) {
+  test::runResult font = test::Run({test::HlcPath(), "font", "build", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                    "24", (dir.path() / "b.fot").string()});
+  ASSERT_EQ(font.status, 0) << font.err;
+  Image("frame.bmp", 200, 40, kBlack);
+  scriptId id = Load(
+      "version 11\nobject Display \"S\" DISPLAY\n width 800\n height 600\nend\n"
+      "object Button \"B\" DISPLAY\n left 100\n top 100\n frame 1\n visible 0\n enabled 1\n"
+      " fontFileName \"b.fot\"\n text \"MMMMMM\"\n color 0xFFFFFF\n frames\n frame \"frame.bmp\"\n end\nend\n");
+  ASSERT_NE(id, 0);
+  auto lit = [&](const std::vector<uint32_t>& f) {
+    int n = 0;
+    for (int y = 100; y < 140; ++y)
+      for (int x = 100; x < 300; ++x) n += At(f, x, y) != kBlack;
+    return n;
+  };
+  EXPECT_EQ(lit(Draw(id)), 0);
+  ScriptObjectAttributeSet(*ScriptFind(id), 1, 3, 0, parameter{1, 0, 1, ""});
+  EXPECT_GT(lit(Draw(id)), 50) << "shown again, the text is drawn";
 }
 
 TEST_F(ScriptRenderTest, TopmostObjectNameByBuiltin) {
