@@ -1,5 +1,6 @@
 #include "game/GameSaveFile.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
