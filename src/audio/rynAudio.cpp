@@ -288,6 +288,22 @@ int BufferPcm(const soundData& s, ALuint buffer, const std::vector<uint8_t>& byt
       [&] { alBufferData(buffer, ALenum(s.format), bytes.data(), ALsizei(bytes.size()), ALsizei(s.frequency)); });
 }
 
+// A short looping sound goes round its data many times per fill. Once a
+// whole pass lies in the fill (from passStart to the end), the passes that
+// still fit whole are copied from it instead of being read or decoded again,
+// so that a fill rewinds the file at most twice however short the sound.
+// The fill holds its bytes in [0, end); returns the new end.
+size_t RepeatPass(std::vector<uint8_t>& bytes, size_t passStart, size_t end) {
+  size_t length = end - passStart;
+  if (length == 0) return end;
+  while (end + length <= size_t(kAudioBufferBytes)) {
+    if (bytes.size() < end + length) bytes.resize(end + length);
+    std::memcpy(bytes.data() + end, bytes.data() + passStart, length);
+    end += length;
+  }
+  return end;
+}
+
 // The outcome of a walk over a WAV file's chunks.
 struct wavWalk {
   std::optional<uint32_t> dataSize;  // the "data" chunk's size; empty when none was found
@@ -856,6 +872,7 @@ bool AudioOggBufferData(int32_t index, uint32_t buffer) {
   bytes.reserve(kAudioBufferBytes + kOggDecodeBytes);
   char chunk[kOggDecodeBytes];
   bool rewoundWithoutData = false;
+  std::optional<size_t> passStart;  // where the current pass began, when it began in this fill
   while (int32_t(bytes.size()) < kAudioBufferBytes) {
     int section = stream.section;
     long result = ov_read(&stream.decoder, chunk, kOggDecodeBytes, 0, 2, 1, &section);
@@ -886,6 +903,8 @@ bool AudioOggBufferData(int32_t index, uint32_t buffer) {
         return false;
       }
       stream.quiet = quiet;
+      if (passStart) bytes.resize(RepeatPass(bytes, *passStart, bytes.size()));
+      passStart = bytes.size();
       rewoundWithoutData = true;
     } else {
       // The end of a non-looping stream, or a looping one whose whole pass
@@ -1057,6 +1076,7 @@ bool AudioWavBufferData(int32_t index, uint32_t buffer) {
   int32_t collected = 0;
   bool ended = false;               // nothing more can be read in this fill
   bool dataSincePassStart = true;   // the current pass through the data has delivered bytes
+  std::optional<int32_t> passStart;  // where the current pass began, when it began in this fill
   while (!ended && collected < kAudioBufferBytes) {
     wavStream& stream = *WavStreamOf(index);
     if (stream.size == 0) {
@@ -1068,6 +1088,8 @@ bool AudioWavBufferData(int32_t index, uint32_t buffer) {
       } else if (WavStreamOf(index)->size == 0) {
         LogError("AudioWavBufferData - Wave file " + Quoted(s.fileName) + " contains no data.");
         ended = true;
+      } else {
+        passStart = collected;
       }
       continue;
     }
@@ -1083,6 +1105,8 @@ bool AudioWavBufferData(int32_t index, uint32_t buffer) {
     // sample, but only after a pass that delivered something, so that every
     // pass makes progress through the file.
     if (s.loop && dataSincePassStart && RewindWavData(s, stream)) {
+      if (passStart) collected = int32_t(RepeatPass(bytes, size_t(*passStart), size_t(collected)));
+      passStart = collected;
       dataSincePassStart = false;
     } else {
       stream.consumed = 0;
