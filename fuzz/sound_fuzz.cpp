@@ -1,10 +1,14 @@
 // Fuzzes the sound readers through the engine's own data-file layer: the
-// WAV chunk walk (duration, opening, and the buffer fills of a played sound,
-// looping or not) and the Ogg duration measurement with its backward search
-// for the last page.
+// duration measurements (the WAV chunk walk, the Ogg backward search for the
+// last page), opening, and playing a sound, looping or not: the fills of
+// AudioPlay, several AudioUpdate passes, and further fills the way
+// AudioUpdate makes them when the source has finished its buffers, so that a
+// loop goes round its file several times.
 //
 // The first input byte chooses: bit 0 set → the rest is an ".ogg" file,
-// clear → a ".wav" file; bit 1 → a WAV sound loops.
+// clear → a ".wav" file; bit 1 → the sound loops.
+#include <AL/al.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,13 +23,30 @@
 
 namespace {
 
+constexpr int kUpdatePasses = 4;
+constexpr int kExtraFills = 8;
+
 std::filesystem::path gFolder;
+ALuint gBuffer = 0;  // a buffer of our own for the extra fills
 
 void StopAll() {
+  if (gBuffer) alDeleteBuffers(1, &gBuffer);
   ModulesStop();
   PlatformStop();
   std::error_code ec;
   std::filesystem::remove_all(gFolder, ec);
+}
+
+// Fills the way AudioUpdate does for a finished buffer: the Ogg fill, then
+// the WAV fill for a WAV sound, and nothing once the stream is exhausted.
+void FillLikeUpdate(int32_t id) {
+  for (int fill = 0; fill < kExtraFills; ++fill) {
+    const soundData* s = AudioSoundGet(id);
+    if (!s || s->exhausted) return;
+    int32_t index = AudioSoundIndex(id);
+    AudioOggBufferData(index, gBuffer);
+    if (s->wavStream >= 0) AudioWavBufferData(index, gBuffer);
+  }
 }
 
 }  // namespace
@@ -40,6 +61,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   UtilSetCommandLine(4, argv);
   PlatformStart();
   ModulesStart();
+  if (AudioEnabled()) alGenBuffers(1, &gBuffer);
   std::atexit(StopAll);
   return 0;
 }
@@ -48,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   uint8_t mode = data[0];
   bool ogg = mode & 1;
+  bool loop = mode & 2;
   std::string name = ogg ? "input.ogg" : "input.wav";
   {
     std::ofstream out(gFolder / name, std::ios::binary | std::ios::trunc);
@@ -56,13 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t channels = 0, rate = 0;
   AudioFileGetMS(name);
   AudioFileGetFormat(name, channels, rate);
-  if (!ogg) {
-    int32_t id = AudioOpen(name, kAudioCategorySound, (mode & 2) != 0, 0);
-    if (id > 0) {
-      AudioPlay(id);
-      AudioUpdate();
-      AudioClose(id);
-    }
+  int32_t id = AudioOpen(name, kAudioCategorySound, loop, 0);
+  if (id > 0) {
+    AudioPlay(id);
+    for (int pass = 0; pass < kUpdatePasses; ++pass) AudioUpdate();
+    FillLikeUpdate(id);
+    AudioUpdate();
+    AudioClose(id);
   }
   // Every failure writes a log line; keep the file from growing for ever.
   std::error_code ec;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "audio/OggBinding.h"
@@ -28,6 +29,11 @@ struct oggStream {
   int32_t section = 0;
   int32_t decodeCount = 0;
   bool open = false;  // the decoder was opened and not yet cleared
+  // Decoder errors met since the stream was last rewound. A looping stream
+  // meets the same damage at the same places on every pass, so once a pass
+  // has reported its errors the later passes skip them without a message.
+  int32_t passErrors = 0;
+  bool quiet = false;
 
   ~oggStream() {
     // Normally cleared by AudioClose. As a last resort only free the
@@ -48,7 +54,7 @@ soundData& soundData::operator=(soundData&&) noexcept = default;
 namespace {
 
 constexpr int32_t kOggDecodeBytes = 4096;
-constexpr int32_t kOggMaxDecodeErrors = 16;   // consecutive decoder errors that end a fill
+constexpr int32_t kOggMaxPassErrors = 8;      // decoder errors in one pass that end the stream
 constexpr int32_t kResumeAttempts = 16;       // starts of a paused source before giving up
 constexpr int32_t kOggSearchBlock = 8192;
 constexpr int32_t kOggPageHeader = 28;
@@ -59,6 +65,11 @@ constexpr int32_t kWavFormatHead = 24;
 struct wavStream {
   int32_t consumed = 0;
   int32_t size = 0;
+  int32_t dataStart = -1;  // file position of the first sample, found by the last walk
+  // A walk had to step over a chunk it could not skip (or could not even
+  // start): the data it found lies where it does only by chance, so the
+  // stream does not loop back to it, and the failure is reported only once.
+  bool damaged = false;
 };
 
 struct audioEmitter {
@@ -275,6 +286,75 @@ long AudioOggTell(void* datasource) {
 int BufferPcm(const soundData& s, ALuint buffer, const std::vector<uint8_t>& bytes) {
   return OpenALCall(
       [&] { alBufferData(buffer, ALenum(s.format), bytes.data(), ALsizei(bytes.size()), ALsizei(s.frequency)); });
+}
+
+// A short looping sound goes round its data many times per fill. Once a
+// whole pass lies in the fill (from passStart to the end), the passes that
+// still fit whole are copied from it instead of being read or decoded again,
+// so that a fill rewinds the file at most twice however short the sound.
+// The fill holds its bytes in [0, end); returns the new end.
+size_t RepeatPass(std::vector<uint8_t>& bytes, size_t passStart, size_t end) {
+  size_t length = end - passStart;
+  if (length == 0) return end;
+  while (end + length <= size_t(kAudioBufferBytes)) {
+    if (bytes.size() < end + length) bytes.resize(end + length);
+    std::memcpy(bytes.data() + end, bytes.data() + passStart, length);
+    end += length;
+  }
+  return end;
+}
+
+// The outcome of a walk over a WAV file's chunks.
+struct wavWalk {
+  std::optional<uint32_t> dataSize;  // the "data" chunk's size; empty when none was found
+  bool skipFailed = false;           // a chunk could not be skipped
+};
+
+// Walks the RIFF chunks from the file's current position to the "data" chunk
+// and leaves the file at its first sample. A chunk that cannot be skipped
+// (its size runs past what a seek can reach) is reported once, when
+// reportSkip is set; the walk then goes on with the bytes that follow its
+// size as the next chunk. Every step reads eight bytes and seeks only
+// forward, so the walk ends. The messages begin with the caller's name.
+wavWalk WalkToData(int32_t file, const std::string& fileName, const std::string& caller, bool reportSkip) {
+  wavWalk walk;
+  for (;;) {
+    char chunkId[4];
+    if (!DataFileReadBlock(file, chunkId, 4)) {
+      LogError(caller + "No \"data\" chunk in " + Quoted(fileName) + ".");
+      return walk;
+    }
+    uint8_t sizeBytes[4];
+    if (!DataFileReadBlock(file, sizeBytes, 4)) {
+      LogError(caller + "Unable to read chunk size in " + Quoted(fileName) + ".");
+      return walk;
+    }
+    uint32_t size = byteReader(sizeBytes, 4).U32();
+    std::string name(chunkId, 4);
+    if (name == "data") {
+      walk.dataSize = size;
+      return walk;
+    }
+    int64_t next = int64_t(DataFilePosition(file)) + size;
+    if (next <= std::numeric_limits<int32_t>::max() && DataFileSeek(file, int32_t(next))) continue;
+    if (reportSkip && !walk.skipFailed)
+      LogError(caller + "Unable to seek past chunk " + Quoted(name) + " in " + Quoted(fileName) + ".");
+    walk.skipFailed = true;
+  }
+}
+
+// Takes a looping WAV stream back to its first sample by seeking to where
+// the last walk found it. A damaged stream is not taken back: its walk found
+// the data only by chance, and walking again would only repeat the failure.
+bool RewindWavData(const soundData& s, wavStream& stream) {
+  if (stream.damaged || stream.dataStart < 0) return false;
+  if (!DataFileSeek(s.dataFile, stream.dataStart)) {
+    LogError("AudioWavBufferData - Unable to seek back to the data of " + Quoted(s.fileName) + " for looping.");
+    stream.damaged = true;
+    return false;
+  }
+  stream.consumed = 0;
+  return true;
 }
 
 }  // namespace
@@ -791,8 +871,8 @@ bool AudioOggBufferData(int32_t index, uint32_t buffer) {
   std::vector<uint8_t> bytes;
   bytes.reserve(kAudioBufferBytes + kOggDecodeBytes);
   char chunk[kOggDecodeBytes];
-  int32_t errorsInRow = 0;
   bool rewoundWithoutData = false;
+  std::optional<size_t> passStart;  // where the current pass began, when it began in this fill
   while (int32_t(bytes.size()) < kAudioBufferBytes) {
     int section = stream.section;
     long result = ov_read(&stream.decoder, chunk, kOggDecodeBytes, 0, 2, 1, &section);
@@ -800,23 +880,31 @@ bool AudioOggBufferData(int32_t index, uint32_t buffer) {
     if (result > 0 && result <= kOggDecodeBytes) {
       ++stream.decodeCount;
       bytes.insert(bytes.end(), chunk, chunk + result);
-      errorsInRow = 0;
       rewoundWithoutData = false;
     } else if (result != 0) {
+      // A decoder error: skipped, the decoder resumes at the next good page.
       ++stream.decodeCount;
-      LogError("AudioOggBufferData - Decoded " + std::to_string(uint32_t(result)) + " bytes in Ogg Segment " +
-               std::to_string(stream.decodeCount) + " .  Too Many!");
+      if (!stream.quiet)
+        LogError("AudioOggBufferData - Decoded " + std::to_string(uint32_t(result)) + " bytes in Ogg Segment " +
+                 std::to_string(stream.decodeCount) + " .  Too Many!");
       // A stream that keeps failing delivers nothing more.
-      if (++errorsInRow >= kOggMaxDecodeErrors) {
+      if (++stream.passErrors >= kOggMaxPassErrors) {
         s.exhausted = true;
         break;
       }
     } else if (s.loop && !rewoundWithoutData) {
+      bool quiet = stream.quiet || stream.passErrors > 0;
       if (!AudioOggSeekData(index)) {
         LogError("AudioOggBufferData - Could not seek start of " + Quoted(s.fileName) + " for looping.  " +
                  OggErrorText(0));
+        // The start cannot be found again: the sound ends instead of trying
+        // again on every fill.
+        s.exhausted = true;
         return false;
       }
+      stream.quiet = quiet;
+      if (passStart) bytes.resize(RepeatPass(bytes, *passStart, bytes.size()));
+      passStart = bytes.size();
       rewoundWithoutData = true;
     } else {
       // The end of a non-looping stream, or a looping one whose whole pass
@@ -844,6 +932,8 @@ bool AudioOggSeekData(int32_t index) {
              " with soundId = " + std::to_string(s.id) + ".  " + OggErrorText(result));
     return false;
   }
+  s.ogg->passErrors = 0;
+  s.ogg->quiet = false;
   return true;
 }
 
@@ -964,31 +1054,19 @@ void AudioWavSeekData(int32_t index) {
   wavStream* stream = WavStreamOf(index);
   if (!g.enabled || !stream) return;
   const soundData& s = g.sounds[size_t(index)];
-  *stream = wavStream{};
-  if (!DataFileSeek(s.dataFile, kWavRiffHeader))
-    LogError("AudioWavSeekData - Unable to skip riff header in " + Quoted(s.fileName) + ".");
-  // Every step reads eight bytes and seeks only forward, so the walk ends.
-  for (;;) {
-    char chunkId[4];
-    if (!DataFileReadBlock(s.dataFile, chunkId, 4)) {
-      LogError("AudioWavSeekData - No \"data\" chunk in " + Quoted(s.fileName) + ".");
-      return;
-    }
-    uint8_t sizeBytes[4];
-    if (!DataFileReadBlock(s.dataFile, sizeBytes, 4)) {
-      LogError("AudioWavSeekData - Unable to read chunk size in " + Quoted(s.fileName) + ".");
-      return;
-    }
-    uint32_t size = byteReader(sizeBytes, 4).U32();
-    std::string name(chunkId, 4);
-    if (name == "data") {
-      stream->size = int32_t(std::min<uint32_t>(size, std::numeric_limits<int32_t>::max()));
-      return;
-    }
-    int64_t next = int64_t(DataFilePosition(s.dataFile)) + size;
-    if (next > std::numeric_limits<int32_t>::max() || !DataFileSeek(s.dataFile, int32_t(next)))
-      LogError("AudioWavSeekData - Unable to seek past chunk " + Quoted(name) + " in " + Quoted(s.fileName) + ".");
+  stream->consumed = 0;
+  stream->size = 0;
+  stream->dataStart = -1;
+  bool report = !stream->damaged;
+  if (!DataFileSeek(s.dataFile, kWavRiffHeader)) {
+    if (report) LogError("AudioWavSeekData - Unable to skip riff header in " + Quoted(s.fileName) + ".");
+    stream->damaged = true;
   }
+  wavWalk walk = WalkToData(s.dataFile, s.fileName, "AudioWavSeekData - ", report);
+  if (walk.skipFailed) stream->damaged = true;
+  if (!walk.dataSize) return;
+  stream->size = int32_t(std::min<uint32_t>(*walk.dataSize, std::numeric_limits<int32_t>::max()));
+  stream->dataStart = DataFilePosition(s.dataFile);
 }
 
 bool AudioWavBufferData(int32_t index, uint32_t buffer) {
@@ -996,43 +1074,51 @@ bool AudioWavBufferData(int32_t index, uint32_t buffer) {
   soundData& s = g.sounds[size_t(index)];
   std::vector<uint8_t> bytes(static_cast<size_t>(kAudioBufferBytes));
   int32_t collected = 0;
-  bool delivering = true;
-  bool dataSinceRewind = true;
-  while (delivering && collected < kAudioBufferBytes) {
+  bool ended = false;               // nothing more can be read in this fill
+  bool dataSincePassStart = true;   // the current pass through the data has delivered bytes
+  std::optional<int32_t> passStart;  // where the current pass began, when it began in this fill
+  while (!ended && collected < kAudioBufferBytes) {
     wavStream& stream = *WavStreamOf(index);
-    if (stream.size != 0) {
-      int32_t wanted = std::min(stream.size - stream.consumed, kAudioBufferBytes - collected);
-      int32_t got = wanted > 0 ? DataFileRead(s.dataFile, bytes.data() + collected, wanted) : 0;
-      if (got > 0) {
-        stream.consumed += got;
-        collected += got;
-        dataSinceRewind = true;
-      } else {
-        // The end of the data chunk.
-        stream = wavStream{};
-        delivering = s.loop;
-      }
-    } else if (!dataSinceRewind) {
-      // A whole pass from the start delivered nothing: stop instead of
-      // rewinding for ever.
-      delivering = false;
-    } else {
+    if (stream.size == 0) {
+      // The data chunk has not been found yet, or the stream was reset.
       AudioWavSeekData(index);
-      dataSinceRewind = false;
+      dataSincePassStart = false;
       if (s.exhausted) {
-        delivering = false;
+        ended = true;
       } else if (WavStreamOf(index)->size == 0) {
         LogError("AudioWavBufferData - Wave file " + Quoted(s.fileName) + " contains no data.");
-        delivering = false;
+        ended = true;
+      } else {
+        passStart = collected;
       }
+      continue;
+    }
+    int32_t wanted = std::min(stream.size - stream.consumed, kAudioBufferBytes - collected);
+    int32_t got = wanted > 0 ? DataFileRead(s.dataFile, bytes.data() + collected, wanted) : 0;
+    if (got > 0) {
+      stream.consumed += got;
+      collected += got;
+      dataSincePassStart = true;
+      continue;
+    }
+    // The end of the data chunk. A looping sound goes on from its first
+    // sample, but only after a pass that delivered something, so that every
+    // pass makes progress through the file.
+    if (s.loop && dataSincePassStart && RewindWavData(s, stream)) {
+      if (passStart) collected = int32_t(RepeatPass(bytes, size_t(*passStart), size_t(collected)));
+      passStart = collected;
+      dataSincePassStart = false;
+    } else {
+      stream.consumed = 0;
+      stream.size = 0;
+      ended = true;
     }
   }
-  if (!delivering) {
+  if (ended) {
     s.exhausted = true;
-    if (s.loop) {
-      *WavStreamOf(index) = wavStream{};
-      AudioWavSeekData(index);
-    }
+    // A looping sound is left at the start of its data again; a damaged one
+    // is not walked again, which would only repeat its failure.
+    if (s.loop && !WavStreamOf(index)->damaged) AudioWavSeekData(index);
   }
   if (collected == 0) return false;
   bytes.resize(size_t(collected));
@@ -1067,24 +1153,9 @@ int32_t AudioWavGetMS(const std::string& fileName) {
   byteReader reader(head, sizeof head);
   reader.Seek(28 - kWavRiffHeader);
   uint32_t byteRate = reader.U32();
-  for (;;) {
-    char chunkId[4];
-    if (!DataFileReadBlock(file, chunkId, 4)) {
-      LogError("AudioWavGetMS - No \"data\" chunk in " + Quoted(fileName) + ".");
-      return 0;
-    }
-    uint8_t sizeBytes[4];
-    if (!DataFileReadBlock(file, sizeBytes, 4)) {
-      LogError("AudioWavGetMS - Unable to read chunk size in " + Quoted(fileName) + ".");
-      return 0;
-    }
-    uint32_t size = byteReader(sizeBytes, 4).U32();
-    std::string name(chunkId, 4);
-    if (name == "data") return byteRate == 0 ? 0 : ClampMilliseconds(int64_t(uint64_t(size) * 1000u / byteRate));
-    int64_t next = int64_t(DataFilePosition(file)) + size;
-    if (next > std::numeric_limits<int32_t>::max() || !DataFileSeek(file, int32_t(next)))
-      LogError("AudioWavGetMS - Unable to seek past chunk " + Quoted(name) + " in " + Quoted(fileName) + ".");
-  }
+  wavWalk walk = WalkToData(file, fileName, "AudioWavGetMS - ", true);
+  if (!walk.dataSize) return 0;
+  return byteRate == 0 ? 0 : ClampMilliseconds(int64_t(uint64_t(*walk.dataSize) * 1000u / byteRate));
 }
 
 // --- Inspection.

@@ -5,7 +5,11 @@
 // never loaded whole: its reader decodes at most 40960 bytes at a time into
 // one of the sound's four OpenAL buffers, and AudioUpdate, called once per
 // state tick, refills the buffers the source has finished. Looping is done by
-// the readers (they rewind at the end of the data), never by OpenAL.
+// the readers (they rewind at the end of the data), never by OpenAL. A loop
+// goes round only after a pass that delivered samples, and a stream that
+// cannot be read again (a failed rewind, a WAV whose chunks could not be
+// walked, an Ogg stream that keeps failing) ends like a non-looping one: the
+// sound plays what is queued and stops, its failure logged once.
 //
 // OpenAL sources are called emitters here and are scarce: a sound receives
 // one when it is first played and keeps it until it is closed or a more

@@ -74,6 +74,22 @@ inline std::string Wav(const wavParts& p) {
   return w.AsString();
 }
 
+// A 271-byte WAV whose "LIST" chunk claims to run far past the end of the
+// file: no seek can skip it, so a walk steps through its body eight bytes at
+// a time (three more chunk headers that cannot be skipped either) and comes
+// upon the "data" chunk (97 samples at 8000 Hz, 12 ms) only because the body
+// happens to be a multiple of eight bytes long. A pad byte ends the file.
+inline std::string UnskippableListWav() {
+  byteWriter list;
+  list.Text("LIST");
+  list.U32(0xFFFFFF00u);
+  for (uint32_t i = 0; i < 3; ++i) {
+    list.Text("ABCD");
+    list.U32(0xF0000000u + i);
+  }
+  return Wav(wavParts().Rate(8000).BeforeData(list.AsString()).Data(Pcm(97))) + std::string(1, '\0');
+}
+
 // Runs a reference tool; the test fails when it does.
 inline void Tool(const std::vector<std::string>& argv) {
   test::runResult r = test::Run(argv);

@@ -210,4 +210,40 @@ TEST_F(AudioCaptureTest, LoopingWavRepeatsWithoutGaps) {
     EXPECT_GT(Correlation(out.samples, at + pass * long(ref.size()), ref), 0.999) << "pass " << pass;
 }
 
+TEST_F(AudioCaptureTest, LoopsMuchShorterThanABufferPlayEveryPassInFull) {
+  // One period of a 441 Hz tone as a WAV (100 samples) and a 20 ms Ogg: a
+  // fill goes round each of them hundreds or dozens of times.
+  Write("period.wav", audiotest::Wav(audiotest::wavParts().Rate(kDeviceRate).Data(audiotest::Pcm(100))));
+  audiotest::Tool({"/usr/bin/sox", "-n", "-r", std::to_string(kDeviceRate), "-c", "1", "-b", "16",
+                   (game.path() / "blip.wav").string(), "synth", "0.02", "sine", "441", "vol", "0.5"});
+  audiotest::Tool({"/usr/bin/oggenc", "-Q", (game.path() / "blip.wav").string(), "-o",
+                   (game.path() / "blip.ogg").string()});
+  audiotest::Tool({"/usr/bin/oggdec", "-Q", (game.path() / "blip.ogg").string(), "-o",
+                   (game.path() / "decoded.wav").string()});
+  struct loopCase {
+    const char* name;
+    const char* passFile;  // one pass as the reference decoder gives it
+  };
+  for (const loopCase& c : {loopCase{"period.wav", "period.wav"}, loopCase{"blip.ogg", "decoded.wav"}}) {
+    SCOPED_TRACE(c.name);
+    pcm pass = ReadWav(game.path() / c.passFile);
+    ASSERT_EQ(pass.rate, kDeviceRate);
+    ASSERT_FALSE(pass.samples.empty());
+    // 0.6 s of passes back to back.
+    std::vector<double> ref;
+    while (ref.size() < size_t(kDeviceRate) * 6 / 10) ref.insert(ref.end(), pass.samples.begin(), pass.samples.end());
+    pcm out = Capture(c.name, true, 1200);
+    EXPECT_FALSE(stoppedByItself);
+    EXPECT_EQ(log.find("Error:"), std::string::npos) << log;
+    long at = Align(out.samples, ref);
+    ASSERT_GE(at, 0);
+    ASSERT_LE(size_t(at) + ref.size(), out.samples.size());
+    EXPECT_GT(Correlation(out.samples, at, ref), 0.999);
+    int worst = 0;
+    for (size_t i = 0; i < ref.size(); ++i)
+      worst = std::max(worst, std::abs(int(out.samples[size_t(at) + i]) - int(ref[i])));
+    EXPECT_LE(worst, 2);
+  }
+}
+
 }  // namespace

@@ -394,6 +394,95 @@ TEST_F(AudioTest, DamagedFilesPlayWhatTheyHoldAndStop) {
   }
 }
 
+TEST_F(AudioTest, AWavWhoseChunksCannotBeWalkedPlaysOnceAndReportsOnce) {
+  // Looping or not, the data found behind the chunk that cannot be skipped
+  // plays once: a loop does not walk the damaged file again. Playing it
+  // again, and filling on, adds no further message.
+  Write("slow.wav", audiotest::UnskippableListWav());
+  ASSERT_EQ(test::ReadFile(game.path() / "slow.wav").size(), 271u);
+  Start();
+  const std::string walkLine = "Error: AudioWavSeekData - Unable to seek past chunk \"LIST\" in \"slow.wav\".";
+  for (bool loop : {false, true}) {
+    SCOPED_TRACE(loop ? "looping" : "once");
+    size_t errorsBefore = Count(Log(), "Error:");
+    int32_t id = AudioOpen("slow.wav", kAudioCategorySound, loop, 0);
+    ASSERT_GT(id, 0);
+    for (int play = 0; play < 3; ++play) {
+      AudioPlay(id);
+      const soundData* s = AudioSoundGet(id);
+      ASSERT_EQ(s->queuedCount, 1);
+      EXPECT_TRUE(s->exhausted);
+      ALint size = -1;
+      alGetBufferi(s->buffers[0], AL_SIZE, &size);
+      EXPECT_EQ(size, 194);
+      EXPECT_TRUE(PlayUntilStopped(id));
+      EXPECT_EQ(AudioGetStatus(id), kAudioStatusStopped);
+    }
+    for (int pass = 0; pass < 10; ++pass) AudioUpdate();
+    AudioClose(id);
+    std::string log = Log();
+    EXPECT_EQ(Count(log, walkLine), loop ? 2u : 1u) << log;
+    EXPECT_EQ(Count(log, "Error:") - errorsBefore, 1u) << log;
+  }
+  // The measurement reports the chunk once as well and counts the data found.
+  EXPECT_EQ(AudioFileGetMS("slow.wav"), 12);
+  EXPECT_EQ(Count(Log(), "Error: AudioWavGetMS - Unable to seek past chunk \"LIST\" in \"slow.wav\"."), 1u);
+  EXPECT_EQ(Count(Log(), "Unable to seek past chunk \"ABCD\""), 0u);
+}
+
+TEST_F(AudioTest, DamagedAndCutOggLoopsKeepGoingAndReportOncePerPlay) {
+  // A cut stream ends early without an error; a damaged one has a hole that
+  // the decoder skips on every pass. Both loop on through many passes; the
+  // hole is reported on the first pass only, and again after a new start.
+  audiotest::OggFile(game.path() / "good.ogg", 44100, 0.6, 1, true);
+  std::string ogg = test::ReadFile(game.path() / "good.ogg");
+  Write("cut.ogg", ogg.substr(0, ogg.size() / 2));
+  std::string damaged = ogg;
+  for (size_t i = damaged.size() / 2; i < damaged.size() / 2 + 300; ++i) damaged[i] = char(i * 37);
+  Write("damaged.ogg", damaged);
+  const std::string holeLine = "Error: AudioOggBufferData - Decoded 4294967293 bytes in Ogg Segment ";
+  Start();
+  for (const char* name : {"cut.ogg", "damaged.ogg"}) {
+    SCOPED_TRACE(name);
+    int32_t id = AudioOpen(name, kAudioCategorySound, true, 0);
+    ASSERT_GT(id, 0);
+    int32_t index = AudioSoundIndex(id);
+    alBuffer buffer;
+    for (int play = 0; play < 2; ++play) {
+      AudioSeekData(index);
+      // Each pass is shorter than a fill, so eight fills go round at least eight times.
+      for (int fill = 0; fill < 8; ++fill) {
+        ASSERT_TRUE(AudioOggBufferData(index, buffer.name()));
+        EXPECT_GE(buffer.Size(), 40960);
+        EXPECT_FALSE(AudioSoundGet(id)->exhausted);
+      }
+    }
+    AudioClose(id);
+  }
+  std::string log = Log();
+  EXPECT_EQ(Count(log, holeLine), 2u) << log;
+  EXPECT_EQ(Count(log, "Error:"), 2u) << log;
+}
+
+TEST_F(AudioTest, AnOggLoopThatCannotGoBackToItsStartEnds) {
+  // The file is cut short under the open sound: the decoder reaches the end
+  // and cannot seek back to the first page. The sound ends there, reported
+  // once, instead of trying again on every fill.
+  audiotest::OggFile(game.path() / "gone.ogg", 44100, 1.0, 1, true);
+  Start();
+  int32_t id = AudioOpen("gone.ogg", kAudioCategorySound, true, 0);
+  ASSERT_GT(id, 0);
+  int32_t index = AudioSoundIndex(id);
+  AudioSeekData(index);
+  fs::resize_file(game.path() / "gone.ogg", 0);
+  alBuffer buffer;
+  for (int fill = 0; fill < 4 && !AudioSoundGet(id)->exhausted; ++fill) AudioOggBufferData(index, buffer.name());
+  EXPECT_TRUE(AudioSoundGet(id)->exhausted);
+  std::string log = Log();
+  EXPECT_EQ(Count(log, "Error: AudioOggBufferData - Could not seek start of \"gone.ogg\" for looping."), 1u) << log;
+  EXPECT_LE(Count(log, "Error:"), 4u) << log;
+}
+
 // --- Emitters.
 
 TEST_F(AudioTest, EmittersAreTakenOverByRating) {

@@ -91,6 +91,25 @@ TEST_F(HlcSoundTest, PlayRunsUntilTheSoundEnds) {
       << r.err;
 }
 
+TEST_F(HlcSoundTest, ADamagedWavPlaysOnceEvenWhenLooped) {
+  // Its chunk walk cannot skip a chunk: the data it finds plays once, and the
+  // failure is reported once, instead of the loop walking the file for ever.
+  fs::path wav = dir.path() / "slow.wav";
+  test::WriteFile(wav, audiotest::UnskippableListWav());
+  const std::string line = "Error: AudioWavSeekData - Unable to seek past chunk \"LIST\" in \"slow.wav\".\n";
+  for (bool loop : {false, true}) {
+    SCOPED_TRACE(loop ? "looping" : "once");
+    std::vector<std::string> args{"play", wav.string()};
+    if (loop) args.push_back("--loop");
+    test::runResult r = Hlc(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, line);
+  }
+  test::runResult info = Hlc({"info", wav.string()});
+  EXPECT_EQ(info.out, "1 ch 8000 Hz 12 ms\n");
+  EXPECT_EQ(info.err, "Error: AudioWavGetMS - Unable to seek past chunk \"LIST\" in \"slow.wav\".\n");
+}
+
 TEST_F(HlcSoundTest, WithoutAnAudioDeviceInfoWorksAndPlayIsRefused) {
   audiotest::SoxWav(dir.path() / "short.wav", 22050, 0.3);
   // A backend that does not exist: no device opens.
