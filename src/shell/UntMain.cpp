@@ -106,11 +106,20 @@ bool MainAskQuestion(const std::string& text) {
 
 int MainFormCreate() {
   g = launcherState{};
-  g.gameFolder = UtilGameFolder();
-  if (::chdir(g.gameFolder.c_str()) != 0)
+  gameFolderChoice folder = UtilGameFolderChoice();
+  g.gameFolder = folder.folder;
+  if (folder.problem.empty() && ::chdir(g.gameFolder.c_str()) != 0)
     LogError("Unable to set game directory \"" + g.gameFolder + "\" as current directory.");
   PlatformVideoStart();
-  MainGameStart();
+  if (folder.problem.empty()) {
+    MainGameStart();
+  } else {
+    // Nothing can start without a game folder: say why where a player sees
+    // it, on standard error and in the log, and in a box unless quiet.
+    LogError(folder.problem);
+    std::fprintf(stderr, "%s\n", folder.problem.c_str());
+    if (!Quiet() && PlatformVideoStarted()) PlatformMessageBox(kTitle, folder.problem, platformMessageBoxKind::Information);
+  }
   MainCloseDisplays();
   if (!g.started) {
     std::fprintf(stderr, "%s could not start; the reasons are in %s\n", kTitle, LogGetFilePath().c_str());
