@@ -57,5 +57,4 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${HL_COMPANY_NAME} <games@harborlane.invali
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, libgl1-mesa-dri | libgl1-amber-dri")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libopenal1")
 include(CPack)
