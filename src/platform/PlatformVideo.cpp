@@ -89,6 +89,7 @@ struct windowRecord {
   bool fullscreen = false;
   bool scaled = false;  // full screen on the desktop mode, picture scaled
   bool resized = false;  // changed size since a context was last made current on it
+  std::vector<uint32_t> picture;  // a shaped window's picture (0xAARRGGBB), drawn without OpenGL
 };
 
 struct videoState {
@@ -291,6 +292,53 @@ platformWindow PlatformWindowCreate(const std::string& title, int32_t clientWidt
   w.gameWidth = clientWidth;
   w.gameHeight = clientHeight;
   return id;
+}
+
+platformWindow PlatformShapedWindowCreate(const std::string& title, int32_t width, int32_t height,
+                                          std::span<const uint32_t> picture) {
+  if (!PlatformVideoStarted()) {
+    SDL_SetError("No video display is available");
+    return 0;
+  }
+  if (width <= 0 || height <= 0 || picture.size() != size_t(width) * size_t(height)) {
+    SDL_SetError("The picture does not fill the window");
+    return 0;
+  }
+  // SDL's shaped windows (2.26, X11) stay unshaped at (-1000, -1000) here,
+  // out of the player's reach; until the outline is applied through the
+  // window system directly, the window is a borderless rectangle.
+  SDL_Window* sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                     SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+  if (!sdl) return 0;
+  platformWindow id = SDL_GetWindowID(sdl);
+  windowRecord& w = v.windows[id];
+  w.sdl = sdl;
+  w.gameWidth = width;
+  w.gameHeight = height;
+  w.picture.assign(picture.begin(), picture.end());
+  SDL_RaiseWindow(sdl);
+  PlatformWindowPaint(id);
+  return id;
+}
+
+void PlatformWindowPaint(platformWindow window) {
+  windowRecord* w = FindWindow(window);
+  if (!w || w->picture.empty()) return;
+  SDL_Surface* target = SDL_GetWindowSurface(w->sdl);
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(w->picture.data(), w->gameWidth, w->gameHeight, 32,
+                                                           w->gameWidth * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (target && source) {
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(source, nullptr, target, nullptr);
+    SDL_UpdateWindowSurface(w->sdl);
+  }
+  if (source) SDL_FreeSurface(source);
+}
+
+void PlatformPointerGlobal(int32_t& x, int32_t& y) {
+  int gx = 0, gy = 0;
+  SDL_GetGlobalMouseState(&gx, &gy);
+  x = gx, y = gy;
 }
 
 void PlatformWindowDestroy(platformWindow window) {
