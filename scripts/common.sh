@@ -5,10 +5,10 @@ HL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Packages the runtime, the toolkit, the tests and the benchmarks need.
 HL_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  libsdl2-dev libgl-dev libgl1-mesa-dri libopenal-dev libopenal1 libvorbis-dev libfreetype-dev
+  libsdl2-dev libx11-dev libxext-dev libgl-dev libgl1-mesa-dri libopenal-dev libopenal1 libvorbis-dev libfreetype-dev
   fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev)
 HL_TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick libjpeg-turbo-progs giflib-tools
-  vorbis-tools sox lua5.4 desktop-file-utils appstream man-db dpkg-dev libx11-dev libxext-dev)
+  vorbis-tools sox lua5.4 desktop-file-utils appstream man-db dpkg-dev)
 
 hl_install_packages() {
   local missing=()
