@@ -8,7 +8,7 @@ HL_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config clang libclang-r
   libsdl2-dev libx11-dev libxext-dev libgl-dev libgl1-mesa-dri libopenal-dev libopenal1 libvorbis-dev libfreetype-dev
   fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev)
 HL_TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick libjpeg-turbo-progs giflib-tools
-  vorbis-tools sox lua5.4 desktop-file-utils appstream man-db dpkg-dev)
+  vorbis-tools sox lua5.4 desktop-file-utils appstream man-db dpkg-dev xfonts-base)
 
 hl_install_packages() {
   local missing=()

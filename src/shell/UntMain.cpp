@@ -113,16 +113,24 @@ bool LauncherMessage(const platformEvent& e) {
         g.dragging = false;
       }
       break;
-    case platformEventType::MouseMotion:
-      if (g.dragging) {
-        int32_t x = 0, y = 0;
-        PlatformPointerGlobal(x, y);
-        PlatformWindowSetPosition(g.launcher, g.dragWindowX + x - g.dragPointerX, g.dragWindowY + y - g.dragPointerY);
-      }
-      break;
     default: break;
   }
   return true;
+}
+
+// While the picture is dragged the window follows the pointer. The pointer
+// is read on the desktop on every pass rather than taken from motion
+// messages: those carry window positions, and a window that moves with the
+// pointer keeps the pointer at the same window position, so the window
+// system reports no motion at all.
+void LauncherFollowDrag() {
+  if (!g.dragging) return;
+  int32_t x = 0, y = 0;
+  PlatformPointerGlobal(x, y);
+  int32_t left = g.dragWindowX + x - g.dragPointerX, top = g.dragWindowY + y - g.dragPointerY;
+  int32_t nowLeft = 0, nowTop = 0;
+  PlatformWindowGetPosition(g.launcher, nowLeft, nowTop);
+  if (left != nowLeft || top != nowTop) PlatformWindowSetPosition(g.launcher, left, top);
 }
 
 // After a failed start: shows the launcher's picture until the player closes
@@ -137,6 +145,7 @@ void LauncherShow() {
   for (bool open = true; open;) {
     platformEvent e;
     while (open && PlatformPollEvent(e)) open = LauncherMessage(e);
+    LauncherFollowDrag();
     PlatformWindowPaint(g.launcher);
     PlatformSleep(16);
   }
