@@ -358,7 +358,6 @@ platformWindow PlatformShapedWindowCreate(const std::string& title, int32_t widt
   w.gameWidth = width;
   w.gameHeight = height;
   w.picture.assign(picture.begin(), picture.end());
-  // Without the shape extension the window keeps its full rectangle.
   // The window's drawing surface comes first: SDL may rebuild the X window
   // to give it one, and the shape belongs on the window that stays.
   SDL_GetWindowSurface(sdl);
