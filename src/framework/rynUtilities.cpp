@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "framework/rynLog.h"
 #include "platform/Platform.h"
 
@@ -83,21 +85,80 @@ std::string ParamValue(const std::string& aSwitch) {
   return {};
 }
 
-std::string UtilGameFolder() {
-  std::string folder = ParamValue("-game");
-  if (folder.empty()) {
-    const char* env = std::getenv("HARBOR_LANE_GAME");
-    if (env) folder = env;
-  }
+namespace {
+
+std::string Normalized(const std::string& folder) {
   std::error_code ec;
-  if (!folder.empty()) {
-    fs::path absolute = fs::absolute(folder, ec);
-    if (!ec) folder = absolute.lexically_normal().string();
-  } else {
-    folder = fs::path(PlatformProgramPath()).parent_path().string();
-  }
-  return WithTrailingSeparator(folder);
+  fs::path absolute = fs::absolute(folder, ec);
+  return ec ? folder : absolute.lexically_normal().string();
 }
+
+bool NameIs(const std::string& name, const std::string& upper) { return UtilUpperCase(name) == upper; }
+
+// A folder holds game data when it has a "Bin" folder, a packed archive or
+// a patch folder (names in any case).
+bool HoldsGameData(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    std::string upper = UtilUpperCase(name);
+    bool isFolder = it->is_directory(ec);
+    bool patch = upper.size() == 11 && upper.rfind("PATCH", 0) == 0 &&
+                 std::all_of(upper.begin() + 5, upper.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (isFolder && (upper == "BIN" || patch)) return true;
+    if (!isFolder && upper.size() > 4 && upper.ends_with(".VPA")) return true;
+  }
+  return false;
+}
+
+// What is wrong with a folder named by the player, or nothing.
+std::string FolderProblem(const std::string& folder, const char* from) {
+  std::string named = "The game folder \"" + folder + "\" (" + from + ")";
+  std::error_code ec;
+  fs::file_status status = fs::status(folder, ec);
+  if (!fs::exists(status)) return named + " does not exist.";
+  if (!fs::is_directory(status)) return named + " is not a folder.";
+  fs::directory_iterator probe(folder, ec);
+  if (ec || ::access(folder.c_str(), R_OK | X_OK) != 0) return named + " cannot be read.";
+  return {};
+}
+
+}  // namespace
+
+gameFolderChoice UtilGameFolderChoice() {
+  gameFolderChoice choice;
+  bool switchGiven = false;
+  for (const std::string& p : g.parameters) switchGiven = switchGiven || NameIs(p, "-GAME");
+  std::string folder = ParamValue("-game");
+  if (switchGiven && folder.empty()) {
+    choice.problem = "The switch -game needs a folder: -game <folder>.";
+  } else if (!folder.empty()) {
+    choice.source = gameFolderSource::Switch;
+    choice.problem = FolderProblem(folder, "from -game");
+  } else if (const char* env = std::getenv("HARBOR_LANE_GAME"); env && env[0]) {
+    folder = env;
+    choice.source = gameFolderSource::Environment;
+    choice.problem = FolderProblem(folder, "from HARBOR_LANE_GAME");
+  }
+  if (!folder.empty()) {
+    choice.folder = WithTrailingSeparator(Normalized(folder));
+    return choice;
+  }
+  fs::path program = fs::path(PlatformProgramPath()).parent_path();
+  fs::path installed = (program / ".." / "share" / "harbor-lane" / "demo-game").lexically_normal();
+  choice.folder = WithTrailingSeparator(program.string());
+  if (!choice.problem.empty() || HoldsGameData(program)) return choice;
+  if (HoldsGameData(installed)) {
+    choice.folder = WithTrailingSeparator(installed.string());
+    choice.source = gameFolderSource::InstalledGame;
+    return choice;
+  }
+  choice.problem = "No game data was found in the program's folder \"" + program.string() + "\" nor in \"" +
+                   installed.string() + "\"; name the game folder with -game <folder> or HARBOR_LANE_GAME.";
+  return choice;
+}
+
+std::string UtilGameFolder() { return UtilGameFolderChoice().folder; }
 
 std::string UtilUserDataFolder() {
   std::string result = UtilGameFolder();

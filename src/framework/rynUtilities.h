@@ -1,7 +1,13 @@
 // Utilities: where things live and small shared helpers.
 //
-// Folders. The game folder is where all game data is found: the folder given
-// by "-game <folder>", else $HARBOR_LANE_GAME, else the program file's folder.
+// Folders. The game folder is where all game data is found, in this order:
+// the folder given by "-game <folder>", else $HARBOR_LANE_GAME (when not
+// empty), else the program file's folder when it holds game data (a "Bin"
+// folder, a *.vpa archive or a patch folder), else the installed game in
+// "../share/harbor-lane/demo-game" beside the program. A folder the player
+// names that is missing, not a folder or unreadable, a "-game" without a
+// folder, and a program folder without data and no installed game are
+// reported as the choice's problem, so the launcher can say so and stop.
 // The per-user data folder is <XDG data>/<company>/<product>/, or the game
 // folder itself with "-userdatainapp" or when any step of finding it fails.
 // Folders returned here always end in "/".
@@ -32,6 +38,13 @@ bool ParamPresent(const std::string& aSwitch);
 // The parameter after the first one equal to the switch (ignoring case), or empty.
 std::string ParamValue(const std::string& aSwitch);
 
+enum class gameFolderSource { ProgramFolder, Switch, Environment, InstalledGame };
+struct gameFolderChoice {
+  std::string folder;  // ends in "/"; the program's folder when nothing better is known
+  gameFolderSource source = gameFolderSource::ProgramFolder;
+  std::string problem;  // a sentence for the player; empty when the folder is usable
+};
+gameFolderChoice UtilGameFolderChoice();
 std::string UtilGameFolder();
 std::string UtilUserDataFolder();
 // "CompanyName" or "ProductName" of the build; empty for any other name.

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,16 @@ using platformWindow = uint32_t;
 
 // Creates and shows a window with an OpenGL surface and a fixed border.
 platformWindow PlatformWindowCreate(const std::string& title, int32_t clientWidth, int32_t clientHeight);
+// Creates and shows a borderless window centred on the desktop showing its
+// picture (0xAARRGGBB, top row first), cut to the picture's opaque pixels
+// (alpha not 0) with the X shape extension; where that is missing the
+// window is the picture's full rectangle.
+platformWindow PlatformShapedWindowCreate(const std::string& title, int32_t width, int32_t height,
+                                          std::span<const uint32_t> picture);
+// Draws a shaped window's picture again (after it was covered).
+void PlatformWindowPaint(platformWindow window);
+// The pointer's position on the desktop.
+void PlatformPointerGlobal(int32_t& x, int32_t& y);
 void PlatformWindowDestroy(platformWindow window);
 bool PlatformWindowExists(platformWindow window);
 void PlatformWindowSetBordered(platformWindow window, bool bordered);

@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/extensions/shape.h>
 #include <dlfcn.h>
 #include <link.h>
 
@@ -89,6 +90,7 @@ struct windowRecord {
   bool fullscreen = false;
   bool scaled = false;  // full screen on the desktop mode, picture scaled
   bool resized = false;  // changed size since a context was last made current on it
+  std::vector<uint32_t> picture;  // a shaped window's picture (0xAARRGGBB), drawn without OpenGL
 };
 
 struct videoState {
@@ -291,6 +293,116 @@ platformWindow PlatformWindowCreate(const std::string& title, int32_t clientWidt
   w.gameWidth = clientWidth;
   w.gameHeight = clientHeight;
   return id;
+}
+
+namespace {
+
+// Cuts an X11 window to the opaque pixels of its picture: one rectangle per
+// run of opaque pixels in a row, in rows from the top (the banded order the
+// shape extension works fastest with). False when the window is not an X11
+// one or the server lacks the extension; the window then stays rectangular.
+bool ShapeWindowToPicture(SDL_Window* sdl, int32_t width, int32_t height, std::span<const uint32_t> picture) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) {
+    SDL_SetError("The window is not an X11 window");
+    return false;
+  }
+  Display* display = info.info.x11.display;
+  int eventBase = 0, errorBase = 0;
+  if (!XShapeQueryExtension(display, &eventBase, &errorBase)) {
+    SDL_SetError("The X server has no shape extension");
+    return false;
+  }
+  std::vector<XRectangle> runs;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint32_t* row = picture.data() + size_t(y) * size_t(width);
+    for (int32_t x = 0; x < width;) {
+      if ((row[x] >> 24) == 0) {
+        ++x;
+        continue;
+      }
+      int32_t start = x;
+      while (x < width && (row[x] >> 24) != 0) ++x;
+      runs.push_back({short(start), short(y), static_cast<unsigned short>(x - start), 1});
+    }
+  }
+  XShapeCombineRectangles(display, info.info.x11.window, ShapeBounding, 0, 0, runs.data(), int(runs.size()),
+                          ShapeSet, YXBanded);
+  XFlush(display);
+  return true;
+}
+
+}  // namespace
+
+platformWindow PlatformShapedWindowCreate(const std::string& title, int32_t width, int32_t height,
+                                          std::span<const uint32_t> picture) {
+  if (!PlatformVideoStarted()) {
+    SDL_SetError("No video display is available");
+    return 0;
+  }
+  if (width <= 0 || height <= 0 || width > 32767 || height > 32767 ||
+      picture.size() != size_t(width) * size_t(height)) {
+    SDL_SetError("The picture does not fill the window");
+    return 0;
+  }
+  // The window is shaped before it is first shown, so that it never
+  // appears as a rectangle. (SDL's own shaped windows are not used: on X11
+  // they park the window off screen until the first shape arrives.)
+  SDL_Window* sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                     SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+  if (!sdl) return 0;
+  platformWindow id = SDL_GetWindowID(sdl);
+  windowRecord& w = v.windows[id];
+  w.sdl = sdl;
+  w.gameWidth = width;
+  w.gameHeight = height;
+  w.picture.assign(picture.begin(), picture.end());
+  // The window's drawing surface comes first: SDL may rebuild the X window
+  // to give it one, and the shape belongs on the window that stays.
+  SDL_GetWindowSurface(sdl);
+  // Without the shape extension the window keeps its full rectangle.
+  ShapeWindowToPicture(sdl, width, height, picture);
+  SDL_ShowWindow(sdl);
+  SDL_RaiseWindow(sdl);
+  PlatformWindowPaint(id);
+  return id;
+}
+
+void PlatformWindowPaint(platformWindow window) {
+  windowRecord* w = FindWindow(window);
+  if (!w || w->picture.empty()) return;
+  SDL_Surface* target = SDL_GetWindowSurface(w->sdl);
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(w->picture.data(), w->gameWidth, w->gameHeight, 32,
+                                                           w->gameWidth * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (target && source) {
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(source, nullptr, target, nullptr);
+    SDL_UpdateWindowSurface(w->sdl);
+  }
+  if (source) SDL_FreeSurface(source);
+}
+
+void PlatformPointerGlobal(int32_t& x, int32_t& y) {
+  // SDL's global pointer state on X11 follows XInput2 raw motion, which
+  // synthetic (XTEST) pointer moves need not produce; the X server itself
+  // knows where the pointer is.
+  for (auto& [id, w] : v.windows) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w.sdl, &info) || info.subsystem != SDL_SYSWM_X11) continue;
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned int buttons = 0;
+    if (XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY, &windowX, &windowY,
+                      &buttons)) {
+      x = rootX, y = rootY;
+      return;
+    }
+  }
+  int gx = 0, gy = 0;
+  SDL_GetGlobalMouseState(&gx, &gy);
+  x = gx, y = gy;
 }
 
 void PlatformWindowDestroy(platformWindow window) {

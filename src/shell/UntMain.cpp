@@ -13,6 +13,7 @@
 #include "graphics/rynGraphics.h"
 #include "input/rynInput.h"
 #include "platform/Platform.h"
+#include "shell/CoverArt.h"
 #include "shell/GameMain.h"
 #include "shell/UntRender.h"
 #include "state/rynState.h"
@@ -36,6 +37,9 @@ struct launcherState {
   bool pausedBeforeDeactivation = false;
   bool active = true;
   bool started = false;
+  platformWindow launcher = 0;  // the shaped window, shown only after a failed start
+  bool dragging = false;
+  int32_t dragPointerX = 0, dragPointerY = 0, dragWindowX = 0, dragWindowY = 0;
 };
 launcherState g;
 
@@ -86,6 +90,69 @@ void RenderWindowClose(platformWindow window) {
   RenderFormClose(form);
 }
 
+constexpr int kScancodeEscape = 41;  // USB HID usage ids
+constexpr int kScancodeF4 = 61;
+
+// One message for the shown launcher; false when it closes.
+bool LauncherMessage(const platformEvent& e) {
+  if (e.type == platformEventType::Quit) return false;
+  if (e.windowId != g.launcher) return true;
+  switch (e.type) {
+    case platformEventType::WindowClose: return false;
+    case platformEventType::Key:
+      if (e.down && (e.code == kScancodeEscape || (e.code == kScancodeF4 && e.alt))) return false;
+      break;
+    case platformEventType::MouseButton:
+      // Dragging the picture with the left button moves the window, as its
+      // caption bar would (it has none).
+      if (e.code == 1 && e.down) {
+        g.dragging = true;
+        PlatformPointerGlobal(g.dragPointerX, g.dragPointerY);
+        PlatformWindowGetPosition(g.launcher, g.dragWindowX, g.dragWindowY);
+      } else if (e.code == 1) {
+        g.dragging = false;
+      }
+      break;
+    default: break;
+  }
+  return true;
+}
+
+// While the picture is dragged the window follows the pointer. The pointer
+// is read on the desktop on every pass rather than taken from motion
+// messages: those carry window positions, and a window that moves with the
+// pointer keeps the pointer at the same window position, so the window
+// system reports no motion at all.
+void LauncherFollowDrag() {
+  if (!g.dragging) return;
+  int32_t x = 0, y = 0;
+  PlatformPointerGlobal(x, y);
+  int32_t left = g.dragWindowX + x - g.dragPointerX, top = g.dragWindowY + y - g.dragPointerY;
+  int32_t nowLeft = 0, nowTop = 0;
+  PlatformWindowGetPosition(g.launcher, nowLeft, nowTop);
+  if (left != nowLeft || top != nowTop) PlatformWindowSetPosition(g.launcher, left, top);
+}
+
+// After a failed start: shows the launcher's picture until the player closes
+// it. Scripted runs ("-quiet") and runs without a display skip it.
+void LauncherShow() {
+  if (Quiet() || !PlatformVideoStarted()) return;
+  g.launcher = PlatformShapedWindowCreate(kTitle, kCoverWidth, kCoverHeight, CoverArtPicture());
+  if (!g.launcher) {
+    LogError("MainFormCreate - Unable to show the launcher window: " + PlatformLastErrorText());
+    return;
+  }
+  for (bool open = true; open;) {
+    platformEvent e;
+    while (open && PlatformPollEvent(e)) open = LauncherMessage(e);
+    LauncherFollowDrag();
+    PlatformWindowPaint(g.launcher);
+    PlatformSleep(16);
+  }
+  PlatformWindowDestroy(g.launcher);
+  g.launcher = 0;
+}
+
 }  // namespace
 
 std::string MainApplicationTitle() { return kTitle; }
@@ -106,12 +173,22 @@ bool MainAskQuestion(const std::string& text) {
 
 int MainFormCreate() {
   g = launcherState{};
-  g.gameFolder = UtilGameFolder();
-  if (::chdir(g.gameFolder.c_str()) != 0)
+  gameFolderChoice folder = UtilGameFolderChoice();
+  g.gameFolder = folder.folder;
+  if (folder.problem.empty() && ::chdir(g.gameFolder.c_str()) != 0)
     LogError("Unable to set game directory \"" + g.gameFolder + "\" as current directory.");
   PlatformVideoStart();
-  MainGameStart();
+  if (folder.problem.empty()) {
+    MainGameStart();
+  } else {
+    // Nothing can start without a game folder: say why where a player sees
+    // it, on standard error and in the log, and in a box unless quiet.
+    LogError(folder.problem);
+    std::fprintf(stderr, "%s\n", folder.problem.c_str());
+    if (!Quiet() && PlatformVideoStarted()) PlatformMessageBox(kTitle, folder.problem, platformMessageBoxKind::Information);
+  }
   MainCloseDisplays();
+  if (!g.started) LauncherShow();
   if (!g.started) {
     std::fprintf(stderr, "%s could not start; the reasons are in %s\n", kTitle, LogGetFilePath().c_str());
     return 1;

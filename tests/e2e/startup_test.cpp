@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "support/TestSupport.h"
 
@@ -50,6 +52,55 @@ TEST(Startup, HelpAndVersionPrintAndExit) {
   test::runResult hlc = test::Run({test::HlcPath(), "--help"});
   EXPECT_EQ(hlc.status, 0);
   EXPECT_NE(hlc.out.find("Usage: hlc"), std::string::npos);
+}
+
+// The log of a run whose user data lives under the given XDG data folder.
+std::string LogUnder(const test::TempDir& data) {
+  return test::ReadFile(data.path() / "Harbor Lane Games" / "Harbor Lane Casebook" / "results.log");
+}
+
+TEST(Startup, UnusableGameFolderStopsWithAMessage) {
+  test::TempDir dir;
+  std::string file = (dir.path() / "not a folder").string();
+  test::WriteFile(file, "x");
+  std::string missing = (dir.path() / "missing folder").string();
+  struct badCase {
+    std::vector<std::string> switches;
+    std::string environment;  // HARBOR_LANE_GAME
+    std::string message;
+  };
+  const std::vector<badCase> cases{
+      {{"-game", file}, "", "The game folder \"" + file + "\" (from -game) is not a folder."},
+      {{"-game", missing}, "", "The game folder \"" + missing + "\" (from -game) does not exist."},
+      {{"-game"}, "", "The switch -game needs a folder: -game <folder>."},
+      {{}, missing, "The game folder \"" + missing + "\" (from HARBOR_LANE_GAME) does not exist."},
+  };
+  for (const badCase& c : cases) {
+    test::TempDir data;
+    std::vector<std::string> argv{test::RuntimePath(), "-quiet"};
+    argv.insert(argv.end(), c.switches.begin(), c.switches.end());
+    test::runResult r = test::Run(argv, 30, {"XDG_DATA_HOME=" + data.path().string(), "HARBOR_LANE_GAME=" + c.environment});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.message + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(LogUnder(data).find("Error: " + c.message), std::string::npos) << c.message;
+  }
+}
+
+TEST(Startup, MissingOpenGLIsReportedAndTheRunEnds) {
+  test::TempDir game, data;
+  std::string hide = std::string(HL_BUILD_DIR) + "/tests/hide_libgl.so";
+  test::runResult r = test::Run({test::RuntimePath(), "-quiet", "-game", game.path().string()}, 30,
+                                {"LD_PRELOAD=" + hide, "XDG_DATA_HOME=" + data.path().string(),
+                                 // The sanitizer runtime wants to be loaded first; here it cannot be.
+                                 "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:verify_asan_link_order=0"});
+  const std::string message =
+      "OpenGL is not currently installed on your system.  Harbor Lane Casebook requires OpenGL to display graphics.";
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+  std::string log = LogUnder(data);
+  EXPECT_NE(log.find(message), std::string::npos) << log;
+  // The start stopped before any display was opened.
+  EXPECT_EQ(log.find("GameInit"), std::string::npos) << log;
 }
 
 }  // namespace

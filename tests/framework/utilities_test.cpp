@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+
+#include <unistd.h>
 
 #include "framework/rynUtilities.h"
 #include "support/TestSupport.h"
@@ -74,6 +77,56 @@ TEST(UtilFolders, GameFolderFromSwitchThenEnvironment) {
   test::SetCommandLine({});
   EXPECT_EQ(UtilGameFolder(), b.folder());
   unsetenv("HARBOR_LANE_GAME");
+}
+
+// Folders the player names are checked before anything is read from them;
+// the first usable source in the order -game, HARBOR_LANE_GAME wins.
+TEST(UtilFolders, GameFolderProblemsNameTheFolderAndItsSource) {
+  test::TempDir dir;
+  std::string file = (dir.path() / "a-file").string();
+  test::WriteFile(file, "x");
+  std::string missing = (dir.path() / "missing").string();
+  struct folderCase {
+    std::vector<std::string> switches;
+    const char* environment;  // HARBOR_LANE_GAME, or nullptr for unset
+    std::string problem;      // expected problem; empty when the folder is usable
+    std::string folder;       // expected folder when usable
+  };
+  const std::vector<folderCase> cases{
+      {{"-game", file}, nullptr, "The game folder \"" + file + "\" (from -game) is not a folder.", ""},
+      {{"-game", missing}, nullptr, "The game folder \"" + missing + "\" (from -game) does not exist.", ""},
+      {{"-quiet", "-GAME"}, nullptr, "The switch -game needs a folder: -game <folder>.", ""},
+      {{"-game", ""}, dir.path().c_str(), "The switch -game needs a folder: -game <folder>.", ""},
+      {{}, missing.c_str(), "The game folder \"" + missing + "\" (from HARBOR_LANE_GAME) does not exist.", ""},
+      {{"-game", dir.path().string()}, missing.c_str(), "", dir.folder()},
+      {{}, dir.path().c_str(), "", dir.folder()},
+  };
+  for (const folderCase& c : cases) {
+    test::SetCommandLine(c.switches);
+    if (c.environment)
+      setenv("HARBOR_LANE_GAME", c.environment, 1);
+    else
+      unsetenv("HARBOR_LANE_GAME");
+    gameFolderChoice choice = UtilGameFolderChoice();
+    EXPECT_EQ(choice.problem, c.problem) << testing::PrintToString(c.switches);
+    if (c.problem.empty()) {
+      EXPECT_EQ(choice.folder, c.folder);
+    }
+  }
+  unsetenv("HARBOR_LANE_GAME");
+  test::SetCommandLine({});
+}
+
+TEST(UtilFolders, UnreadableGameFolderIsReported) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser reads every folder";
+  test::TempDir dir;
+  std::filesystem::path locked = dir.path() / "locked";
+  std::filesystem::create_directory(locked);
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  test::SetCommandLine({"-game", locked.string()});
+  EXPECT_EQ(UtilGameFolderChoice().problem, "The game folder \"" + locked.string() + "\" (from -game) cannot be read.");
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+  test::SetCommandLine({});
 }
 
 TEST(UtilFolders, UserDataFolderUnderXdgOrInGameFolder) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <random>
@@ -106,7 +107,14 @@ runResult Run(const std::vector<std::string>& argv, int timeoutSeconds, const st
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   std::vector<std::string> envStrings;
-  for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+  // A given variable replaces the inherited one of the same name.
+  auto given = [&](const std::string& entry) {
+    std::string name = entry.substr(0, entry.find('=') + 1);
+    return std::any_of(environment.begin(), environment.end(),
+                       [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+  };
+  for (char** e = environ; *e; ++e)
+    if (!given(*e)) envStrings.emplace_back(*e);
   envStrings.insert(envStrings.end(), environment.begin(), environment.end());
   std::vector<char*> env;
   for (std::string& e : envStrings) env.push_back(e.data());

@@ -40,6 +40,7 @@ struct runResult {
   std::string err;   // standard error
 };
 // Runs a program with arguments (no shell); gives up after timeoutSeconds.
+// "NAME=value" entries of environment replace the inherited NAME.
 runResult Run(const std::vector<std::string>& argv, int timeoutSeconds = 60,
               const std::vector<std::string>& environment = {});
 

@@ -1,0 +1,60 @@
+# The installed layout under the prefix (the runtime finds the demo game as
+# ../share/harbor-lane/demo-game beside itself, so these paths are fixed):
+#   bin/harbor-lane, bin/hlc, share/harbor-lane/demo-game/,
+#   share/applications/, share/icons/hicolor/<size>/apps/, share/metainfo/,
+#   share/man/man1/hlc.1, share/man/man6/harbor-lane.6,
+#   share/bash-completion/completions/hlc
+# and a Debian package of the same files (cpack -G DEB in the build folder).
+set(HL_APP_ID "org.harborlane.Casebook")
+set(HL_GENERATED ${CMAKE_BINARY_DIR}/share)
+
+add_subdirectory(tools/icons)
+add_custom_command(OUTPUT ${HL_GENERATED}/icons/hicolor/256x256/apps/harbor-lane.png
+  COMMAND hl-icons ${HL_GENERATED}/icons/hicolor harbor-lane
+  DEPENDS hl-icons COMMENT "Drawing the icons")
+
+# Manual pages from the --help texts.
+function(hl_man_page program section summary)
+  set(out ${HL_GENERATED}/man/man${section}/${program}.${section})
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DNAME=${program} -DSECTION=${section}
+            "-DSUMMARY=${summary}" -DVERSION=${PROJECT_VERSION} -DOUT=${out} ${ARGN}
+            -P ${PROJECT_SOURCE_DIR}/cmake/HelpToMan.cmake
+    DEPENDS ${program} ${PROJECT_SOURCE_DIR}/cmake/HelpToMan.cmake
+    COMMENT "Writing the manual page of ${program}")
+  set_property(GLOBAL APPEND PROPERTY HL_MAN_PAGES ${out})
+endfunction()
+hl_man_page(harbor-lane 6 "play the Harbor Lane Casebook adventure")
+hl_man_page(hlc 1 "build and inspect the data files of Harbor Lane Casebook" -DSUBCOMMANDS=ON)
+get_property(HL_MAN_PAGES GLOBAL PROPERTY HL_MAN_PAGES)
+
+configure_file(packaging/harbor-lane.metainfo.xml.in ${HL_GENERATED}/metainfo/${HL_APP_ID}.metainfo.xml @ONLY)
+add_custom_target(install-data ALL
+  DEPENDS ${HL_GENERATED}/icons/hicolor/256x256/apps/harbor-lane.png ${HL_MAN_PAGES})
+
+install(TARGETS harbor-lane hlc RUNTIME DESTINATION bin)
+# The demo game, whatever the build has made of it so far.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/demo-game/ DESTINATION share/harbor-lane/demo-game OPTIONAL)
+install(FILES packaging/harbor-lane.desktop DESTINATION share/applications RENAME ${HL_APP_ID}.desktop)
+install(DIRECTORY ${HL_GENERATED}/icons/ DESTINATION share/icons)
+install(FILES ${HL_GENERATED}/metainfo/${HL_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+install(FILES ${HL_GENERATED}/man/man6/harbor-lane.6 DESTINATION share/man/man6)
+install(FILES ${HL_GENERATED}/man/man1/hlc.1 DESTINATION share/man/man1)
+install(FILES packaging/hlc.bash-completion DESTINATION share/bash-completion/completions RENAME hlc)
+
+# Debian package: runtime dependencies computed from the binaries, plus the
+# libraries the program loads itself (libGL and a driver for it).
+# Packaging installs what is built; it does not build every test first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME harbor-lane)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "${HL_COMPANY_NAME}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Harbor Lane Casebook, a point-and-click detective adventure")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${HL_COMPANY_NAME} <games@harborlane.invalid>")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, libgl1-mesa-dri | libgl1-amber-dri")
+include(CPack)

@@ -1,0 +1,17 @@
+/* Preloaded into the runtime to play a machine without OpenGL: every
+   attempt to load a libGL* library fails as if it were not installed. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stddef.h>
+#include <string.h>
+
+void* dlopen(const char* file, int flags) {
+  static void* (*real)(const char*, int);
+  if (!real) {
+    /* POSIX guarantees that dlsym's object pointer converts to a function pointer. */
+    void* symbol = dlsym(RTLD_NEXT, "dlopen");
+    memcpy(&real, &symbol, sizeof real);
+  }
+  if (file && strstr(file, "libGL")) return NULL;
+  return real(file, flags);
+}
