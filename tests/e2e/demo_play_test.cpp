@@ -26,7 +26,7 @@ const fs::path kExpected = fs::path(HL_SOURCE_DIR) / "tests" / "e2e" / "expected
 const fs::path kGame = fs::path(HL_BUILD_DIR) / "demo-game";
 // A step's picture must appear within this time (the sanitizer build runs
 // the game several times slower).
-constexpr int kStepSeconds = 120;
+constexpr int kStepSeconds = 180;
 // Pixels may differ by 8 % of their range, and 0.2 % of them by more.
 constexpr double kFuzzPercent = 8;
 constexpr double kDifferentShare = 0.002;
