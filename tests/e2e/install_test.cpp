@@ -124,7 +124,10 @@ TEST(Package, DebianPackageHoldsTheInstalledLayoutAndItsDependencies) {
   int files = 0;
   std::istringstream lines(contents.out);
   for (std::string line; std::getline(lines, line);) {
-    std::string path = line.substr(line.rfind(' ') + 1);
+    // The path is what follows " ./" (names may hold blanks: "Walk Area.mat").
+    const size_t at = line.find(" ./");
+    if (at == std::string::npos) continue;
+    std::string path = line.substr(at + 1);
     bool inside = false;
     for (const std::string& a : allowed)
       inside = inside || path == a || (a.back() == '/' && a != "./usr/" && a != "./usr/share/" && path.rfind(a, 0) == 0);
