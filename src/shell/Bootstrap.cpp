@@ -25,6 +25,7 @@ namespace {
 struct moduleSteps {
   void (*start)();
   void (*stop)();
+  bool sound = false;  // a sound module: left out when nothing will play
 };
 
 // Start order; stop runs the same table backwards.
@@ -42,20 +43,26 @@ constexpr moduleSteps kModules[] = {
     {GraphicsStart, GraphicsStop},
     {RenderStart, RenderStop},
     {MatStart, MatStop},
-    {OggBindingStart, OggBindingStop},
-    {OpenALBindingStart, OpenALBindingStop},
-    {AudioInit, AudioShutdown},
+    {OggBindingStart, OggBindingStop, true},
+    {OpenALBindingStart, OpenALBindingStop, true},
+    {AudioInit, AudioShutdown, true},
     {StateStart, StateStop},
     {ScriptInit, ScriptShutdown},
     {GameLayerReset, GameLayerReset},
 };
 
+// Whether the sound modules were started, so that stopping matches.
+bool g_soundStarted = false;
+
 }  // namespace
 
-void ModulesStart() {
-  for (const moduleSteps& m : kModules) m.start();
+void ModulesStart(bool sound) {
+  g_soundStarted = sound;
+  for (const moduleSteps& m : kModules)
+    if (sound || !m.sound) m.start();
 }
 
 void ModulesStop() {
-  for (size_t i = std::size(kModules); i-- > 0;) kModules[i].stop();
+  for (size_t i = std::size(kModules); i-- > 0;)
+    if (g_soundStarted || !kModules[i].sound) kModules[i].stop();
 }

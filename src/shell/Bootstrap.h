@@ -4,5 +4,7 @@
 // version list shows the start order.
 #pragma once
 
-void ModulesStart();
+// Without sound the sound modules stay off: no sound device is opened and
+// the sound libraries say nothing (the toolkit's commands that play nothing).
+void ModulesStart(bool sound = true);
 void ModulesStop();

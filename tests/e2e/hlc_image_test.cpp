@@ -99,6 +99,15 @@ TEST_F(HlcImageTest, ConvertWritesPpmAndPam) {
   EXPECT_EQ(ppm.size(), 13u + 16 * 16 * 3);
 }
 
+// A command that plays nothing starts no sound: on a machine without a sound
+// card (OpenAL sent to ALSA here, which finds none) it prints nothing.
+TEST_F(HlcImageTest, AConversionLeavesTheSoundDeviceAlone) {
+  test::runResult r = test::Run({test::HlcPath(), "image", "convert", Path("pic.bmp"), Path("quiet.ppm")}, 60,
+                                {"ALSOFT_DRIVERS=alsa"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+}
+
 TEST_F(HlcImageTest, ErrorsExitWithStatusOne) {
   struct { const char* what; std::vector<std::string> args; } cases[] = {
       {"missing file", {"info", Path("none.bmp")}},

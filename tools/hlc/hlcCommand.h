@@ -29,6 +29,8 @@ int HlcFail(const std::string& command, const std::string& message);
 
 // Starts the engine's modules as the runtime does, on the given game folder,
 // with log lines going to standard error; extra switches join the command
-// line the modules see. HlcEngineStop stops them in reverse order.
-void HlcEngineStart(const std::string& gameFolder, const hlcArgs& switches = {});
+// line the modules see. The sound modules start only for a command that
+// plays or opens sounds, so the others never touch the sound device.
+// HlcEngineStop stops them in reverse order.
+void HlcEngineStart(const std::string& gameFolder, const hlcArgs& switches = {}, bool sound = false);
 void HlcEngineStop();

@@ -97,7 +97,7 @@ int RunSound(const hlcArgs& args) {
   }
   std::string folder, name;
   if (!Locate(a, folder, name)) return HlcFail("sound", "no such file: " + a.file);
-  HlcEngineStart(folder);
+  HlcEngineStart(folder, {}, true);
   int status = a.action == "info" ? Info(name) : Play(name, a.loop);
   HlcEngineStop();
   return status;
