@@ -39,7 +39,7 @@ void Double(byteWriter& w, double d) {
   w.U32(uint32_t(bits >> 32));
 }
 
-struct fileSpec {
+struct saveLayout {
   int32_t appVersion = 1;
   std::string description = "Saved";
   double date = 45000.5;
@@ -51,7 +51,7 @@ struct fileSpec {
 
 // A save as the game writes it: one state "GAME" with one integer variable,
 // then the app data with one agent carrying one item.
-std::string SaveBytes(const fileSpec& f) {
+std::string SaveBytes(const saveLayout& f) {
   byteWriter w;
   w.I32(1);
   byteWriter record;
@@ -180,7 +180,7 @@ TEST(SaveFileReading, AWholeFileReadsAndEveryDamageIsReported) {
   EXPECT_EQ(f->app.thumbnail[0], 0x336699u);
 
   // Unknown chunks are skipped.
-  fileSpec extra;
+  saveLayout extra;
   extra.extraChunk = std::string("XYZ\x02\0\0\0ab", 9);
   EXPECT_TRUE(SaveFileRead(Span(SaveBytes(extra)), error)) << error;
 
@@ -198,23 +198,23 @@ TEST(SaveFileReading, AWholeFileReadsAndEveryDamageIsReported) {
 
   // Hostile sizes and counts, a newer version.
   struct hostile {
-    fileSpec spec;
+    saveLayout layout;
     saveReadResult expected;
   };
   std::vector<hostile> cases;
   cases.push_back({{}, kSaveReadOk});
-  cases.back().spec.thumbW = 0x40000000;
+  cases.back().layout.thumbW = 0x40000000;
   cases.back().expected = kSaveReadDamaged;
   cases.push_back({{}, kSaveReadDamaged});
-  cases.back().spec.thumbH = -5;
+  cases.back().layout.thumbH = -5;
   cases.push_back({{}, kSaveReadDamaged});
-  cases.back().spec.agentCount = -1;
+  cases.back().layout.agentCount = -1;
   cases.push_back({{}, kSaveReadDamaged});
-  cases.back().spec.agentCount = 0x7FFFFFFF;
+  cases.back().layout.agentCount = 0x7FFFFFFF;
   cases.push_back({{}, kSaveReadNewerVersion});
-  cases.back().spec.appVersion = 2;
+  cases.back().layout.appVersion = 2;
   for (const hostile& h : cases) {
-    std::string bytes = SaveBytes(h.spec);
+    std::string bytes = SaveBytes(h.layout);
     EXPECT_FALSE(SaveFileRead(Span(bytes), error));
     std::optional<std::span<const uint8_t>> app = SaveFileAppChunk(Span(bytes));
     ASSERT_TRUE(app);
@@ -410,12 +410,12 @@ TEST_F(SavesTest, LoadingRestoresAgentsItemsAndVariables) {
 }
 
 TEST_F(SavesTest, DamagedSavesAreListedWithoutThumbnailOrSkippedAndNeverHalfLoaded) {
-  fileSpec hugeThumbnail;
+  saveLayout hugeThumbnail;
   hugeThumbnail.thumbW = 100000;
   hugeThumbnail.date = 45002;
-  fileSpec newer;
+  saveLayout newer;
   newer.appVersion = 2;
-  fileSpec good;
+  saveLayout good;
   good.date = 45001;
   good.description = "good";
   test::WriteFile(dir.path() / "huge.sav", SaveBytes(hugeThumbnail));

@@ -26,6 +26,7 @@
 #include "framework/rynUtilities.h"
 #include "game/GameAgents.h"
 #include "game/GameRoom.h"
+#include "game/GameScripts.h"
 #include "game/GameWalk.h"
 #include "graphics/rynFontFile.h"
 #include "graphics/rynMat.h"
@@ -39,23 +40,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kFixedScripts[] = {
-    "Bin\\gameStart.vmc",
-    "Bin\\Menus\\Credits\\credits.vmc",
-    "Bin\\Menus\\Credits\\investigations.vmc",
-    "Bin\\Menus\\Credits\\rating.vmc",
-    "Bin\\Menus\\Credits\\special.vmc",
-    "Bin\\Menus\\Journal\\journal.vmc",
-    "Bin\\Menus\\Journal\\Hints.vmc",
-    "Bin\\Menus\\Journal\\Investigations.vmc",
-    "Bin\\Menus\\Journal\\options.vmc",
-    "Bin\\Menus\\Journal\\special.vmc",
-    "Bin\\Menus\\Journal\\Suspects.vmc",
-    "Bin\\Menus\\Main\\mainmenu.vmc",
-    "Bin\\Menus\\Main\\special.vmc",
-    "Bin\\Menus\\Options\\options.vmc",
-    "Bin\\Menus\\Quit\\quit.vmc",
-};
+// The game start script; the menu scripts come from the game layer's table.
+const char kGameStartScript[] = "Bin\\gameStart.vmc";
 
 const char* const kRoomMaps[] = {"Walk Area.mat", "Depth Agent.mat", "Light Agent.mat", "Sound.mat",
                                  "Depth Layers.mat"};
@@ -244,7 +230,11 @@ struct checker {
       const std::string room = name.substr(prefix.size(), end - prefix.size());
       if (Exists(RoomScript(room))) rooms.emplace(UtilUpperCase(room), room);
     }
-    for (const char* script : kFixedScripts) CheckScript(script, rooms);
+    CheckScript(kGameStartScript, rooms);
+    for (int32_t which = 0; which < kGameScriptCount; ++which) {
+      const std::string file = GameScriptFile(gameScript(which));
+      if (!file.empty()) CheckScript(file, rooms);
+    }
     // A room's script may name further rooms; the map keeps its order as
     // they join, so every room is checked once.
     std::set<std::string> checkedRooms;
