@@ -1,6 +1,7 @@
 // hlc game check on a small game folder made here: a folder with everything
 // in place passes, and each kind of fault gives its line; the demo game,
-// when it is built, passes too.
+// when it is built, passes too. hlc game usage counts the scripts using each
+// object type and app routine; the demo game uses every one of them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -75,6 +76,10 @@ class HlcGameTest : public ::testing::Test {
     return test::Run({test::HlcPath(), "game", "check", folder.string()}, 120, {"ALSOFT_DRIVERS=null"});
   }
 
+  test::runResult Usage(const fs::path& folder) {
+    return test::Run({test::HlcPath(), "game", "usage", folder.string()}, 120, {"ALSOFT_DRIVERS=null"});
+  }
+
   test::TempDir dir;
 };
 
@@ -109,11 +114,34 @@ TEST_F(HlcGameTest, EachFaultGivesItsLine) {
     EXPECT_NE(r.out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << r.out;
 }
 
-TEST_F(HlcGameTest, TheDemoGamePasses) {
+TEST_F(HlcGameTest, UsageCountsScriptsPerTypeAndRoutine) {
+  // The room calls a routine from code and names another through an AppObj.
+  Script("Bin/Rooms/Yard/Scripts/Yard.vmc",
+         "object AppObj \"AGENTS\" display 1\n  scriptRender \"AppRenderAgents\"\nend\n"
+         "on load\n  AppMusicPlay(\"Bin\\\\Sounds\\\\bell.wav\", 0)\nend\n");
+  test::runResult r = Usage(dir.path());
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  for (const char* line : {
+           "object Display                      14",  // every fixed script but the main menu
+           "object AppObj                       1",
+           "routine AppMusicPlay                2",  // the main menu and the room
+           "routine AppRenderAgents             1",
+           "routine AppWalkTo                   0",
+           "unused object Button",
+           "unused routine AppWalkTo",
+       })
+    EXPECT_NE(r.out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << r.out;
+  EXPECT_EQ(r.out.find("unused routine AppMusicPlay"), std::string::npos) << r.out;
+}
+
+TEST_F(HlcGameTest, TheDemoGamePassesAndUsesEverything) {
   fs::path demo = fs::path(HL_BUILD_DIR) / "demo-game";
   if (!fs::is_directory(demo)) GTEST_SKIP() << "the demo game is not built";
   test::runResult r = Check(demo);
   EXPECT_EQ(r.status, 0) << r.out;
+  r = Usage(demo);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("13 object types, 99 app routines, 0 unused\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

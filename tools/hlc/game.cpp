@@ -15,6 +15,13 @@
 //   walk area map and path tree pass the checks of "hlc path check".
 // The engine's own messages go to standard error. Exit status 1 when a
 // problem was found.
+//
+//   hlc game usage FOLDER
+//
+// Counts, over the same scripts, how many use each object type and each app
+// routine (called from code, or named by a Render or AppObj object), and
+// lists those that no script uses. For authors who want a game, or a test
+// game, to exercise everything the engine offers.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -33,6 +40,8 @@
 #include "hlcCommand.h"
 #include "image/rynImage.h"
 #include "pathCheck.h"
+#include "script/hlsRoutines.h"
+#include "script/rynScriptCode.h"
 #include "script/rynScriptFile.h"
 #include "vmcCode.h"
 
@@ -51,6 +60,8 @@ struct checker {
   std::vector<std::string> problems;
   // Every file of the game, upper-cased name to the name as stored.
   std::map<std::string, std::string> files;
+  // Scripts using each object type and each app routine, by upper-cased name.
+  std::map<std::string, std::set<std::string>> uses;
 
   void Problem(const std::string& line) { problems.push_back(line); }
 
@@ -182,9 +193,35 @@ struct checker {
     return data;
   }
 
+  // The object types and app routines a script uses: routines called by
+  // its code (the file's name list may hold names the code never calls) and
+  // routines named by its Render and AppObj objects.
+  void CountUses(const std::string& script, const scriptFileData& data) {
+    std::vector<int32_t> types;
+    for (const scriptFileObject& o : data.objects) {
+      types.push_back(o.type);
+      if (o.type < 0 || size_t(o.type) >= ScriptFileTypes().size()) continue;
+      const scriptTypeInfo& type = ScriptFileTypes()[size_t(o.type)];
+      uses[UtilUpperCase(type.name)].insert(script);
+      for (size_t i = 0; i < o.values.size() && i < type.fields.size(); ++i) {
+        const std::string key = type.fields[i].key;
+        if (key == "appRoutineName" || key.rfind("script", 0) == 0) uses[UtilUpperCase(o.values[i].text)].insert(script);
+      }
+    }
+    for (size_t at = 0; at < data.code.size();) {
+      size_t length = 0;
+      std::optional<vmcInstruction> in = VmcDecode(data.code, at, data.version, types, length);
+      if (!in || length == 0) break;
+      if (in->op == kOpCallApp && !in->operands.empty() && in->operands[0].number < data.appRoutineNames.size())
+        uses[UtilUpperCase(data.appRoutineNames[in->operands[0].number])].insert(script);
+      at += length;
+    }
+  }
+
   void CheckScript(const std::string& name, std::map<std::string, std::string>& rooms) {
     std::optional<scriptFileData> data = LoadScript(name);
     if (!data) return;
+    CountUses(name, *data);
     CheckObjects(name, *data);
     for (const std::string& text : Literals(*data)) {
       if (text.find('\\') != std::string::npos && !Extension(text).empty() && text.size() < 260)
@@ -219,7 +256,7 @@ struct checker {
     RoomReset();
   }
 
-  void Run(const fs::path& game) {
+  void Run(const fs::path& game, bool checkFiles) {
     ListFiles(game);
     std::map<std::string, std::string> rooms;  // upper-cased name to the name
     for (const auto& [upper, name] : files) {
@@ -243,11 +280,17 @@ struct checker {
       for (const auto& [upper, room] : std::map<std::string, std::string>(rooms)) {
         if (!checkedRooms.insert(upper).second) continue;
         CheckScript(RoomScript(room), rooms);
-        CheckRoom(room);
+        if (checkFiles) CheckRoom(room);
         more = true;
       }
     }
-    for (const auto& [upper, name] : files) CheckFile(name);
+    if (checkFiles)
+      for (const auto& [upper, name] : files) CheckFile(name);
+  }
+
+  size_t Uses(const std::string& name) {
+    auto it = uses.find(UtilUpperCase(name));
+    return it == uses.end() ? 0 : it->second.size();
   }
 };
 
@@ -256,7 +299,7 @@ int Check(const std::string& folder) {
   if (!fs::is_directory(folder, ec)) return HlcFail("game", "no such folder: " + folder);
   HlcEngineStart(fs::absolute(folder).string(), {}, true);  // sounds are opened to check them
   checker c;
-  c.Run(fs::absolute(folder));
+  c.Run(fs::absolute(folder), true);
   const size_t files = c.files.size();
   HlcEngineStop();
   for (const std::string& line : c.problems) std::printf("%s\n", line.c_str());
@@ -264,9 +307,35 @@ int Check(const std::string& folder) {
   return c.problems.empty() ? 0 : 1;
 }
 
+// One line per object type and app routine: the number of scripts using
+// it, then the names nobody uses and a summary.
+int Usage(const std::string& folder) {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return HlcFail("game", "no such folder: " + folder);
+  HlcEngineStart(fs::absolute(folder).string(), {});
+  checker c;
+  c.Run(fs::absolute(folder), false);
+  HlcEngineStop();
+  for (const std::string& line : c.problems) std::printf("%s\n", line.c_str());
+  std::vector<std::string> unused;
+  for (const scriptTypeInfo& type : ScriptFileTypes()) {
+    std::printf("object %-28s %zu\n", type.name, c.Uses(type.name));
+    if (c.Uses(type.name) == 0) unused.push_back(std::string("object ") + type.name);
+  }
+  for (const hlsRoutine& routine : HlsAppRoutines()) {
+    std::printf("routine %-27s %zu\n", routine.name.c_str(), c.Uses(routine.name));
+    if (c.Uses(routine.name) == 0) unused.push_back("routine " + routine.name);
+  }
+  for (const std::string& name : unused) std::printf("unused %s\n", name.c_str());
+  std::printf("%zu object types, %zu app routines, %zu unused\n", ScriptFileTypes().size(), HlsAppRoutines().size(),
+              unused.size());
+  return c.problems.empty() ? 0 : 1;
+}
+
 int RunGame(const hlcArgs& args) {
   if (args.size() == 2 && args[0] == "check") return Check(args[1]);
-  return HlcFail("game", "usage: hlc game check FOLDER");
+  if (args.size() == 2 && args[0] == "usage") return Usage(args[1]);
+  return HlcFail("game", "usage: hlc game check FOLDER | hlc game usage FOLDER");
 }
 
 const char kUsage[] =
@@ -277,7 +346,10 @@ const char kUsage[] =
     "  names written out in its code); every file reads as its kind (pictures,\n"
     "  fonts, region maps, scripts, exposure sheets \".xsh\", path trees, sounds);\n"
     "  every room's maps are 1280 x 800 and its path tree passes \"hlc path check\".\n"
-    "  Prints one line per problem; exit status 1 when there is one.\n";
+    "  Prints one line per problem; exit status 1 when there is one.\n"
+    "usage: hlc game usage FOLDER\n"
+    "  counts the scripts that use each object type and each app routine (called\n"
+    "  from code or named by a Render or AppObj object) and lists the unused ones.\n";
 
 const hlcRegistration kReg{{"game", "check a whole game folder", RunGame, kUsage}};
 
