@@ -96,7 +96,9 @@ void Drain(int fd, std::string& into) {
 runResult Run(const std::vector<std::string>& argv, int timeoutSeconds, const std::vector<std::string>& environment) {
   runResult result;
   int outPipe[2], errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;
+  // Close-on-exec: only the copies on 1 and 2 reach the child, so a child
+  // that leaves a process running in the background still ends the read.
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return result;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);

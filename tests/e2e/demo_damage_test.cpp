@@ -1,0 +1,164 @@
+// The demo game with one damaged file at a time, played as far as the
+// street: the damage is logged with the engine's message, and the game either
+// goes on (a picture, map, path tree, sound or sheet it can do without) or
+// ends through the fatal-error state with status 1 (a script, or a font a
+// script needs). It never ends by a signal. Some readers take a cut-off file
+// silently, as they read what is there: a JPEG decodes its first half, a
+// region map keeps its first rows, a sound plays until its data ends, and a
+// path tree with another first line keeps the previous tree. Files inside the
+// archives are damaged by putting the damaged copy into a newer patch
+// folder, as a broken patch would.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGame = fs::path(HL_BUILD_DIR) / "demo-game";
+
+enum class damage { kHalf, kGarbage };
+
+struct damageCase {
+  const char* file;     // its name in the game
+  const char* archive;  // the archive that holds it, or null for a loose file
+  damage how;
+  bool ends;            // the game ends through the fatal-error state
+  const char* logged;   // in an error line; null where the reader takes the damage silently
+};
+
+const damageCase kCases[] = {
+    {"Bin/Rooms/Street/Background/street.jpg", nullptr, damage::kGarbage, false,
+     "ModelTextureExtract - Unable to extract image \"Bin\\Rooms\\Street\\Background\\street.jpg\""},
+    {"Bin/Rooms/Street/Background/street.jpg", nullptr, damage::kHalf, false, nullptr},
+    {"Bin/Rooms/Street/Background/Walk Area.mat", nullptr, damage::kGarbage, false, "MatOpenRaw - Unrecognized mat header."},
+    {"Bin/Rooms/Street/Background/Depth Layers.mat", nullptr, damage::kHalf, false, nullptr},
+    {"Bin/Rooms/Street/Background/Path Tree.pth", nullptr, damage::kGarbage, false, nullptr},
+    {"Bin/Rooms/Street/Scripts/Street.vmc", nullptr, damage::kHalf, true,
+     "RoomLoad - Unable to load script \"Bin\\Rooms\\Street\\Scripts\\Street.vmc\"."},
+    {"Bin/Music/street.ogg", "Menus.vpa", damage::kHalf, false, nullptr},
+    {"Bin/Music/street.ogg", "Menus.vpa", damage::kGarbage, false,
+     "AudioOpen - Audio file \"Bin\\Music\\street.ogg\" could not be opened."},
+    {"Bin/Agents/Detective/walkright.xsh", "Common.vpa", damage::kGarbage, false,
+     "AnimationOpen - No major/minor version separator in exposure sheet \"Bin\\Agents\\Detective\\walkright.xsh\"."},
+    {"Bin/Common/Fonts/Cubes.fot", "Common.vpa", damage::kHalf, true,
+     "FontOpen - Unexpected end of font \"Bin\\Common\\Fonts\\Cubes.fot\""},
+    {"Bin/Menus/Main/mainmenu.vmc", "Menus.vpa", damage::kHalf, true,
+     "AppStateMainMenuEnter - Unable to load main menu script."},
+};
+
+void PrintTo(const damageCase& c, std::ostream* out) { *out << c.file; }
+
+class DemoDamageTest : public ::testing::TestWithParam<damageCase> {
+ protected:
+  void SetUp() override {
+    if (!fs::is_directory(kGame)) GTEST_SKIP() << "the demo game is not built";
+    if (test::Run({"/bin/sh", "-c", "command -v xdotool"}).status != 0) GTEST_SKIP() << "xdotool is missing";
+    fs::create_directories(Folder());
+    test::WriteFile(Folder() / "settings.ini", "[Video]\r\nFullscreen=No\r\nWidth=1280\r\nHeight=800\r\n");
+    fs::copy(kGame, game_, fs::copy_options::recursive);
+  }
+  void TearDown() override {
+    if (!pid_.empty() && Running()) Shell("kill " + pid_ + " 2>/dev/null");
+  }
+  fs::path Folder() const { return user_ / "Harbor Lane Games" / "Harbor Lane Casebook"; }
+
+  test::runResult Shell(const std::string& script, int timeout = 60) {
+    return test::Run({"/bin/sh", "-c", script}, timeout, {"XDG_DATA_HOME=" + user_.string(), "ALSOFT_DRIVERS=null"});
+  }
+
+  // The damaged copy of a file: its first half, or the same length of
+  // bytes that mean nothing.
+  void Damage(const damageCase& c) {
+    fs::path target = game_ / c.file;
+    std::string bytes;
+    if (c.archive) {
+      const fs::path unpacked = user_ / "unpacked";
+      test::runResult r = test::Run({test::HlcPath(), "vpa", "extract", (game_ / c.archive).string(), unpacked.string()});
+      ASSERT_EQ(r.status, 0) << r.err;
+      bytes = test::ReadFile(unpacked / c.file);
+      target = game_ / "Patch000002" / c.file;
+    } else {
+      bytes = test::ReadFile(target);
+    }
+    ASSERT_FALSE(bytes.empty()) << c.file;
+    if (c.how == damage::kHalf) bytes.resize(bytes.size() / 2);
+    else std::fill(bytes.begin(), bytes.end(), char(0x5A));
+    fs::create_directories(target.parent_path());
+    test::WriteFile(target, bytes);
+  }
+
+  // Starts the game under a shell that writes its exit status when it ends.
+  void Start() {
+    Shell("( '" + test::RuntimePath() + "' -quiet -game '" + game_.string() + "' >/dev/null 2>&1 & echo $! > '" +
+          (user_ / "pid").string() + "'; wait $!; echo $? > '" + Status().string() + "' ) >/dev/null 2>&1 &");
+    for (int i = 0; i < 100 && !fs::exists(user_ / "pid"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pid_ = test::ReadFile(user_ / "pid");
+    pid_ = pid_.substr(0, pid_.find('\n'));
+  }
+  fs::path Status() const { return user_ / "status"; }
+  bool Running() { return !fs::exists(Status()); }
+  // Waits up to the given time for the game to end; its exit status, or -1.
+  int EndedWithin(int seconds) {
+    for (int i = 0; i < seconds * 5 && Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (Running()) return -1;
+    return std::atoi(test::ReadFile(Status()).c_str());
+  }
+  // Clicks New Game once the main menu's window is there.
+  void NewGame() {
+    test::runResult r = Shell("xdotool search --sync --name 'Harbor Lane Casebook' | head -n 1", 60);
+    const std::string window = r.out.substr(0, r.out.find('\n'));
+    if (window.empty()) return;
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    Shell("xdotool mousemove --window " + window +
+          " 640 275 && sleep 0.4 && xdotool mousedown 1 && sleep 0.2 && xdotool mouseup 1");
+  }
+
+  std::vector<std::string> LogErrors() {
+    std::vector<std::string> out;
+    if (!fs::exists(Folder() / "results.log")) return out;
+    for (const std::string& line : test::ReadLines(Folder() / "results.log"))
+      if (line.rfind("Error: ", 0) == 0) out.push_back(line);
+    return out;
+  }
+
+  test::TempDir user;
+  const fs::path user_ = user.path();
+  const fs::path game_ = user_ / "game";
+  std::string pid_;
+};
+
+TEST_P(DemoDamageTest, IsLoggedAndTheGameGoesOnOrEndsCleanly) {
+  const damageCase& c = GetParam();
+  Damage(c);
+  Start();
+  if (c.ends && EndedWithin(20) == 1) {
+    // ended before the street: the main menu itself
+  } else {
+    NewGame();
+    const int status = EndedWithin(c.ends ? 60 : 8);
+    if (c.ends) EXPECT_EQ(status, 1) << "the game should end through the fatal-error state";
+    else EXPECT_EQ(status, -1) << "the game ended (status " << status << ")";
+  }
+  std::string errors;
+  for (const std::string& line : LogErrors()) errors += line + "\n";
+  if (c.logged) {
+    EXPECT_NE(errors.find(c.logged), std::string::npos) << "the log's errors:\n" << errors;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DemoDamageTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<damageCase>& info) {
+                           std::string name = fs::path(info.param.file).filename().string() +
+                                              (info.param.how == damage::kHalf ? "_half" : "_garbage");
+                           std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+                           return name;
+                         });
+
+}  // namespace
