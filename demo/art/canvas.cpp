@@ -363,6 +363,83 @@ void WritePam(const canvas& c, const std::string& path) {
   Save(path, data);
 }
 
+// GIF with a global palette of the picture's own colours and index 0 as
+// the transparent colour: pixels less than half opaque become transparent.
+// The image data is LZW-coded with 9-bit codes only: a clear code before
+// the code table would grow past 9 bits, so every pixel is a literal.
+// Simple and fast; our photographs come from ImageMagick's coder instead.
+void WriteGif(const canvas& c, const std::string& path) {
+  std::vector<uint32_t> palette = {0};
+  std::vector<uint8_t> indices;
+  indices.reserve(c.pixels().size());
+  for (const rgba& p : c.pixels()) {
+    if (p.a < 128) {
+      indices.push_back(0);
+      continue;
+    }
+    const uint32_t rgb = uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b;
+    auto found = std::find(palette.begin() + 1, palette.end(), rgb);
+    if (found == palette.end()) {
+      if (palette.size() == 256) throw std::runtime_error(path + ": more than 255 colours for a GIF");
+      palette.push_back(rgb);
+      found = palette.end() - 1;
+    }
+    indices.push_back(uint8_t(found - palette.begin()));
+  }
+  bytes b;
+  b.Text("GIF89a");
+  b.U16(uint32_t(c.width()));
+  b.U16(uint32_t(c.height()));
+  b.U8(0xF7);  // a global palette of 256 entries
+  b.U8(0);
+  b.U8(0);
+  for (size_t i = 0; i < 256; ++i) {
+    const uint32_t rgb = i < palette.size() ? palette[i] : 0;
+    b.U8(rgb >> 16);
+    b.U8(rgb >> 8);
+    b.U8(rgb);
+  }
+  b.Text("\x21\xF9\x04");  // graphic control: index 0 is transparent
+  b.U8(1);
+  b.U16(0);
+  b.U8(0);
+  b.U8(0);
+  b.U8(0x2C);
+  b.U16(0);
+  b.U16(0);
+  b.U16(uint32_t(c.width()));
+  b.U16(uint32_t(c.height()));
+  b.U8(0);
+  b.U8(8);  // minimum code size
+  std::string codes;
+  uint32_t bits = 0;
+  int count = 0;
+  auto put = [&](uint32_t code) {
+    bits |= code << count;
+    count += 9;
+    while (count >= 8) {
+      codes.push_back(char(bits & 0xFF));
+      bits >>= 8;
+      count -= 8;
+    }
+  };
+  constexpr uint32_t kClear = 256, kEnd = 257;
+  for (size_t i = 0; i < indices.size(); ++i) {
+    if (i % 250 == 0) put(kClear);
+    put(indices[i]);
+  }
+  put(kEnd);
+  if (count > 0) codes.push_back(char(bits & 0xFF));
+  for (size_t at = 0; at < codes.size(); at += 255) {
+    const size_t n = std::min<size_t>(255, codes.size() - at);
+    b.U8(uint32_t(n));
+    b.Text(codes.substr(at, n));
+  }
+  b.U8(0);
+  b.U8(0x3B);
+  Save(path, b.data);
+}
+
 void WriteIco(const canvas& c, const std::string& path, bool cursor, int hotX, int hotY) {
   Save(path, IconFile(c, cursor, hotX, hotY));
 }

@@ -2,7 +2,7 @@
 // (fills, gradients, discs, lines, soft glows, deterministic noise) and
 // writers for the picture formats the demo ships: BMP (24-bit, and 8-bit
 // indexed for region maps), TGA (32-bit with alpha), PCX (8-bit indexed),
-// ICO/CUR and ANI, and PPM/PAM as input for the external JPEG and GIF
+// ICO/CUR and ANI, GIF, and PPM/PAM as input for the external JPEG and GIF
 // encoders.
 #pragma once
 
@@ -66,6 +66,8 @@ void WriteTga32(const canvas& c, const std::string& path);
 void WritePcx8(const indexed& p, const std::string& path);
 void WritePpm(const canvas& c, const std::string& path);
 void WritePam(const canvas& c, const std::string& path);
+// GIF with one transparent colour; at most 255 other colours.
+void WriteGif(const canvas& c, const std::string& path);
 // Icon or cursor (hotspot used for cursors) of one 32-bit image.
 void WriteIco(const canvas& c, const std::string& path, bool cursor, int hotX = 0, int hotY = 0);
 // Animated cursor: the frames as cursor icons, each shown for `jiffies`

@@ -7,8 +7,10 @@
 //   demo_art OUTDIR
 //
 // writes the pictures under OUTDIR with the game folder's layout; pictures
-// meant to become JPEG or GIF files are written as PPM files next to where
-// the final file goes (the demo's build script encodes them).
+// meant to become JPEG files, and the one GIF made by ImageMagick's coder,
+// are written as PPM or PAM files next to where the final file goes (the
+// demo's build script encodes them). The speech bubble pieces are written
+// as GIF here: ImageMagick needs over a second for each small GIF.
 #include <cmath>
 #include <cstdio>
 #include <fstream>

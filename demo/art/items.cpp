@@ -87,9 +87,9 @@ void Bubble(const std::string& prefix) {
                              {"Bottom Left", "Bottom", "Bottom Right"}};
   for (int row = 0; row < 3; ++row)
     for (int column = 0; column < 3; ++column)
-      WritePam(BubblePiece(column, row), Out(prefix + " " + names[row][column] + ".pam"));
-  WritePam(BubbleTail(true), Out(prefix + " Tail Point Left.pam"));
-  WritePam(BubbleTail(false), Out(prefix + " Tail Point Right.pam"));
+      WriteGif(BubblePiece(column, row), Out(prefix + " " + names[row][column] + ".gif"));
+  WriteGif(BubbleTail(true), Out(prefix + " Tail Point Left.gif"));
+  WriteGif(BubbleTail(false), Out(prefix + " Tail Point Right.gif"));
 }
 
 }  // namespace

@@ -194,6 +194,8 @@ bool PlatformGLMakeCurrent(uint32_t dc, platformGLContext context);
 bool PlatformGLDeleteContext(platformGLContext context);
 // Presents the back buffer (scaled when the window's size is a game size).
 bool PlatformGLSwapBuffers(uint32_t dc);
+// How many buffer swaps have presented a frame since the start.
+uint64_t PlatformGLFramesPresented();
 // Whether a hardware-accelerated OpenGL surface is available; window 0 asks
 // with a hidden window of its own.
 bool PlatformGLHardwareAccelerated(platformWindow window);

@@ -100,6 +100,7 @@ struct videoState {
   std::map<platformWindow, windowRecord> windows;
   std::map<platformGLContext, SDL_GLContext> contexts;
   platformGLContext nextContext = 1;
+  uint64_t framesPresented = 0;
   std::optional<std::vector<platformJoystick>> fakeJoysticks;
 };
 videoState v;
@@ -635,8 +636,11 @@ bool PlatformGLSwapBuffers(uint32_t dc) {
   }
   if (w->scaled && SDL_GL_GetCurrentWindow() == w->sdl) PresentScaled(*w);
   SDL_GL_SwapWindow(w->sdl);
+  ++v.framesPresented;
   return true;
 }
+
+uint64_t PlatformGLFramesPresented() { return v.framesPresented; }
 
 bool PlatformGLHardwareAccelerated(platformWindow window) {
   if (!PlatformVideoStarted()) return false;

@@ -13,8 +13,10 @@
 #include "graphics/rynModel.h"
 #include "input/rynInput.h"
 #include "platform/Platform.h"
+#include "shell/FrameLog.h"
 #include "shell/UntMain.h"
 #include "state/rynState.h"
+#include "state/rynStateData.h"
 
 namespace {
 
@@ -26,6 +28,14 @@ struct gameMainState {
   fontId applicationFont = 0;
 };
 gameMainState g;
+
+constexpr int32_t kStatePlaying = 6;
+
+// The room the game shows, for the frame log; empty outside the game state.
+std::string CurrentRoom() {
+  if (StateGetCurrent() != kStatePlaying) return {};
+  return StateVariableGetString(kStatePlaying, "Script Room File");
+}
 
 // Reads "<prefix><n>" for n from Count down to 1, keeping non-empty values.
 utilArrayString ReadNumberedList(const std::string& section, const std::string& prefix) {
@@ -75,6 +85,7 @@ void GameWriteOptions() {
 
 bool GameInit() {
   g = gameMainState{};
+  FrameLogStart();
   GameLayerReset();
   std::srand(unsigned(std::time(nullptr)));
   GameReadOptions();
@@ -116,6 +127,7 @@ bool GameStep() {
   if (GraphicsTakeDisplaysLost()) GameDisplayReset(GraphicsIsFullscreen());
   StateUpdate();
   AudioUpdate();
+  FrameLogPass(PlatformGLFramesPresented(), StateGetCurrent(), CurrentRoom);
   PlatformSleep(16);
   return true;
 }
@@ -128,6 +140,7 @@ bool GameQuitRequest() {
 }
 
 void GameShutdown() {
+  FrameLogStop();
   GameClear();
   GameLayerReleaseScripts();
   graphicsMode mode = GraphicsDisplayGetMode(g.primaryDisplay, GraphicsDisplayGetModeIndex(g.primaryDisplay));

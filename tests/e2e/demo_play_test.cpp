@@ -2,18 +2,30 @@
 // the X server, with real clicks and keys: a new game, a walk, a talk,
 // picking up and combining items, through the door, a save with a typed
 // description, quitting through the confirmation, starting again and
-// loading the save. After each step the window must come to show the
-// expected picture kept in tests/e2e/expected/demo (a small tolerance for
-// the odd pixel; a diff picture is written next to the test's output on
-// failure). The log holds no error line at the end.
+// loading the save; then the options: full screen on and off, another
+// screen size, a volume, and quitting keeps the last two in settings.ini.
+// After each step the window must come to show the expected picture kept in
+// tests/e2e/expected/demo (a small tolerance for the odd pixel; a diff
+// picture is written next to the test's output on failure). The log holds
+// no error line at the end.
+//
+// The game keeps its 1280 x 800 picture in any window size, scaled to fit
+// and centred; clicks are given in picture pixels and mapped through the
+// window's current size. A full-screen window covers the X screen, so that
+// step's expected picture has the screen's size: the tests run on a
+// 1920 x 1080 screen.
 //
 // HL_RECORD_DEMO=1 records the expected pictures instead (after a fixed
 // wait per step); look at them before committing them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
+#include <utility>
 #include <thread>
 
 #include "support/TestSupport.h"
@@ -67,9 +79,56 @@ class DemoPlayTest : public ::testing::Test {
     return r.status;
   }
 
+  struct placement {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const placement&) const = default;
+  };
+  friend std::ostream& operator<<(std::ostream& out, const placement& p) {
+    return out << p.width << " x " << p.height << " at (" << p.x << ", " << p.y << ")";
+  }
+  // The game window's place and size on the screen.
+  placement Window() {
+    placement p;
+    const std::string out = Shell("xdotool getwindowgeometry --shell " + window_).out;
+    std::sscanf(out.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &p.x, &p.y, &p.width, &p.height);
+    return p;
+  }
+  // The X screen's size, and a window of the given size centred on it.
+  placement Screen() {
+    placement p;
+    std::sscanf(Shell("xdotool getdisplaygeometry").out.c_str(), "%d %d", &p.width, &p.height);
+    return p;
+  }
+  placement Centred(int width, int height) {
+    const placement screen = Screen();
+    return {(screen.width - width) / 2, (screen.height - height) / 2, width, height};
+  }
+
+  // Window pixels of a picture pixel: the picture is scaled to fit the
+  // window and centred.
+  std::pair<int, int> ToWindow(int x, int y) {
+    const placement w = Window();
+    if (w.width <= 0 || w.height <= 0) return {x, y};
+    const double scale = std::min(w.width / 1280.0, w.height / 800.0);
+    return {int((w.width - 1280 * scale) / 2 + x * scale + 0.5), int((w.height - 800 * scale) / 2 + y * scale + 0.5)};
+  }
+  void MoveTo(int x, int y) {
+    const auto [wx, wy] = ToWindow(x, y);
+    Shell("xdotool mousemove --window " + window_ + " " + std::to_string(wx) + " " + std::to_string(wy));
+  }
   void Click(int x, int y) {
-    Shell("xdotool mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y) +
-          " && sleep 0.4 && xdotool mousedown 1 && sleep 0.2 && xdotool mouseup 1 && sleep 0.3");
+    MoveTo(x, y);
+    Shell("sleep 0.4 && xdotool mousedown 1 && sleep 0.2 && xdotool mouseup 1 && sleep 0.3");
+  }
+  // Presses at one picture point and lets go at another, moving in steps.
+  void Drag(int x, int y, int toX, int toY) {
+    MoveTo(x, y);
+    Shell("sleep 0.4 && xdotool mousedown 1 && sleep 0.3");
+    for (int step = 1; step <= 4; ++step) {
+      MoveTo(x + (toX - x) * step / 4, y + (toY - y) * step / 4);
+      Shell("sleep 0.15");
+    }
+    Shell("xdotool mouseup 1 && sleep 0.3");
   }
   void Keys(const std::string& keys) { Shell("xdotool key --delay 150 " + keys + " && sleep 0.3"); }
   void Type(const std::string& text) { Shell("xdotool type --delay 150 '" + text + "' && sleep 0.3"); }
@@ -109,7 +168,21 @@ class DemoPlayTest : public ::testing::Test {
     char* end = nullptr;
     const double pixels = std::strtod(count.c_str(), &end);
     if (end == count.c_str()) return 1;
-    return pixels / (1280.0 * 800.0);
+    int width = 0, height = 0;
+    std::sscanf(Shell("identify -format '%w %h' '" + expected.string() + "'").out.c_str(), "%d %d", &width, &height);
+    if (width <= 0 || height <= 0) return 1;
+    return pixels / (double(width) * height);
+  }
+
+  // The value of a key in the player's settings.ini ("" when missing).
+  std::string Setting(const std::string& key) {
+    fs::path file = user_ / "Harbor Lane Games" / "Harbor Lane Casebook" / "settings.ini";
+    if (!fs::exists(file)) return "";
+    for (std::string line : test::ReadLines(file)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    }
+    return "";
   }
 
   std::vector<std::string> LogErrors() {
@@ -158,9 +231,33 @@ TEST_F(DemoPlayTest, ACaseIsPlayedSavedQuitAndLoadedAgain) {
   Expect("09-load-page");
   Click(756, 346);  // the save made above
   Expect("10-loaded");
-  Keys("Escape");
+
+  Click(1170, 748);  // the journal, then the main menu, then its options
+  Click(635, 771);
+  Expect("11-main-menu-in-game");
+  Click(640, 467);
+  Expect("12-options");
+  EXPECT_EQ(Window(), Centred(1280, 800));
+  Click(170, 373);  // Full screen: on
+  Expect("13-full-screen");
+  EXPECT_EQ(Window(), Centred(Screen().width, Screen().height));
+  Click(170, 373);  // Full screen: off, back in the middle of the screen
+  Expect("14-windowed");
+  EXPECT_EQ(Window(), Centred(1280, 800));
+  Click(310, 504);  // the third screen size: 1024 x 768
+  Expect("15-resolution");
+  EXPECT_EQ(Window(), Centred(1024, 768));
+  Drag(570, 134, 420, 134);  // the music slider's knob to the middle
+  Expect("16-volume");
+  Click(640, 715);  // Back, Quit, and Quit again in the confirmation
+  Click(640, 659);
+  Expect("17-quit-question");
   Click(640, 425);
   EXPECT_EQ(Ended(), 0);
+  EXPECT_EQ(Setting("Music Volume"), "50");
+  EXPECT_EQ(Setting("Width"), "1024");
+  EXPECT_EQ(Setting("Height"), "768");
+  EXPECT_EQ(Setting("Fullscreen"), "No");
   EXPECT_EQ(LogErrors(), std::vector<std::string>{});
 }
 
