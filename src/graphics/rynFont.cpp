@@ -32,6 +32,7 @@ struct fontDisplay {
 struct fontState {
   std::vector<fontDisplay> displays;
   fontId nextFont = 1;
+  std::vector<modelPlacement> placements;  // the glyphs of the text being drawn
 };
 fontState g;
 
@@ -309,16 +310,17 @@ void FontDrawText(fontId id, float x, float y, const std::string& text, int32_t 
   fontData* f = Find(id);
   if (!f) return;
   int32_t pen = 0;
+  std::vector<modelPlacement>& placements = g.placements;
+  placements.clear();
   for (char ch : text) {
     uint8_t code = uint8_t(ch);
     if (code < f->first || code > f->last || code - f->first >= f->glyphCount) continue;
     int32_t advance = Advance(*f, code);
     if (maximumWidth > 0 && pen + advance > maximumWidth) break;
-    modelId glyph = f->glyphs[size_t(code - f->first)];
-    ModelSetPosition(glyph, x + float(pen), y, -5);
-    ModelDraw(glyph);
+    placements.push_back({f->glyphs[size_t(code - f->first)], {x + float(pen), y, -5}});
     pen += advance;
   }
+  ModelDrawPlaced(placements);
 }
 
 void FontDrawLines(fontId id, float x, float y, const std::vector<std::string>& lines, int32_t firstLine,
