@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "framework/rynBytes.h"
@@ -639,8 +640,9 @@ bool Batchable(const model& m, placedBatch& b) {
   return true;
 }
 
-void EmitPlaced(const model& m, placedBatch& b) {
-  const modelVertex& at = m.position;
+// Emits the model's triangles moved to a position (a model may appear several
+// times in one batch, as a letter does in a text).
+void EmitPlaced(const model& m, const modelVertex& at, placedBatch& b) {
   for (const modelPolygon& p : m.polygons) {
     const modelTexturePair& pair = p.textures.front();
     GLuint name = b.Texture(pair.texture)->tiles[size_t(pair.tile)].glName;
@@ -671,16 +673,64 @@ void EmitPlaced(const model& m, placedBatch& b) {
   }
 }
 
+// The GL name of the one tile every triangle of a batchable model uses, or
+// nothing when it uses several.
+std::optional<GLuint> SingleTile(const model& m, placedBatch& b) {
+  std::optional<GLuint> name;
+  for (const modelPolygon& p : m.polygons) {
+    const modelTexturePair& pair = p.textures.front();
+    GLuint n = b.Texture(pair.texture)->tiles[size_t(pair.tile)].glName;
+    if (name && *name != n) return std::nullopt;
+    name = n;
+  }
+  return name;
+}
+
+// Draws models whose triangles do not overlap grouped by tile: one begin/end
+// per tile. Blending gives the same pixels in any order when no pixel is
+// covered twice. False (nothing drawn) when a model cannot join a batch or
+// uses several tiles; then the models go in order.
+bool DrawGroupedByTile(std::span<const modelPlacement> placements) {
+  placedBatch batch;
+  struct entry {
+    GLuint tile;
+    model* m;
+    modelVertex at;
+  };
+  std::vector<entry> entries;
+  entries.reserve(placements.size());
+  for (const modelPlacement& placed : placements) {
+    model* m = Find(placed.id);
+    if (!m) continue;
+    if (!Batchable(*m, batch)) return false;
+    std::optional<GLuint> tile = SingleTile(*m, batch);
+    if (!tile) return false;
+    entries.push_back({*tile, m, placed.position});
+  }
+  if (entries.empty()) return true;
+  for (const modelPlacement& placed : placements)
+    if (model* m = Find(placed.id)) m->position = placed.position;
+  const entry last = entries.back();
+  std::stable_sort(entries.begin(), entries.end(), [](const entry& a, const entry& b) { return a.tile < b.tile; });
+  for (const entry& e : entries) EmitPlaced(*e.m, e.at, batch);
+  batch.Close();
+  // Leave the tile and colour bound that drawing in order would leave.
+  if (batch.bound != last.tile) glBindTexture(GL_TEXTURE_2D, last.tile);
+  if (batch.colour != last.m->colour) glColor4ub(last.m->colour[0], last.m->colour[1], last.m->colour[2], last.m->colour[3]);
+  return true;
+}
+
 }  // namespace
 
-void ModelDrawPlaced(std::span<const modelPlacement> placements) {
+void ModelDrawPlaced(std::span<const modelPlacement> placements, bool disjoint) {
+  if (disjoint && DrawGroupedByTile(placements)) return;
   placedBatch batch;
   for (const modelPlacement& placed : placements) {
     model* m = Find(placed.id);
     if (!m) continue;
     m->position = placed.position;
     if (Batchable(*m, batch)) {
-      EmitPlaced(*m, batch);
+      EmitPlaced(*m, m->position, batch);
     } else {
       batch.Forget();
       ModelDraw(placed.id);

@@ -110,7 +110,11 @@ struct modelPlacement {
 // consecutive textured models go to GL in one batch, broken only where the
 // tile changes (one begin/end, one bind per tile, colour set when it changes).
 // Models that are rotated or not fully textured are drawn on their own.
-void ModelDrawPlaced(std::span<const modelPlacement> placements);
+// disjoint: the caller knows that no two of the models cover the same pixel
+// (the glyphs of a text); when every model joins the batch and uses a single
+// tile, they go to GL grouped by tile (one begin/end per tile), which gives
+// the same pixels, and GL is left with the last model's tile and colour.
+void ModelDrawPlaced(std::span<const modelPlacement> placements, bool disjoint = false);
 void ModelDelete(modelId id);
 
 void ModelAssetsRelease();
