@@ -40,6 +40,9 @@ struct scene {
     }
     font = FontOpen(display, "bench.fot");
     for (int i = 0; line.size() < kLineLength; ++i) line += char('a' + i % 26);
+    // The driver builds its code for each kind of drawing on first use.
+    if (display >= 0)
+      for (int i = 0; i < 3; ++i) Frame();
   }
   void Begin() {
     GraphicsRenderBegin(display);
@@ -86,6 +89,7 @@ struct sdlScene {
     if (!renderer) return;
     AddPictureTiles(ours);
     AddText(ours);
+    for (int i = 0; i < 3; ++i) Frame();
   }
   ~sdlScene() {
     for (SDL_Texture* t : textures) SDL_DestroyTexture(t);
