@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "framework/rynDataFile.h"
 #include "framework/rynLog.h"
@@ -32,6 +33,7 @@ struct fontDisplay {
 struct fontState {
   std::vector<fontDisplay> displays;
   fontId nextFont = 1;
+  std::vector<modelPlacement> placements;  // the glyphs of the text being drawn
 };
 fontState g;
 
@@ -309,16 +311,22 @@ void FontDrawText(fontId id, float x, float y, const std::string& text, int32_t 
   fontData* f = Find(id);
   if (!f) return;
   int32_t pen = 0;
+  std::vector<modelPlacement>& placements = g.placements;
+  placements.clear();
+  // Glyphs at least 1 wide advance by exactly their drawn width, so they only
+  // touch; from a whole-pixel start the shared edges are exact sums, and no
+  // pixel is covered twice: the glyphs may then be grouped by font page.
+  bool disjoint = x == std::floor(x) && std::fabs(x) < 1e6f;
   for (char ch : text) {
     uint8_t code = uint8_t(ch);
     if (code < f->first || code > f->last || code - f->first >= f->glyphCount) continue;
     int32_t advance = Advance(*f, code);
     if (maximumWidth > 0 && pen + advance > maximumWidth) break;
-    modelId glyph = f->glyphs[size_t(code - f->first)];
-    ModelSetPosition(glyph, x + float(pen), y, -5);
-    ModelDraw(glyph);
+    placements.push_back({f->glyphs[size_t(code - f->first)], {x + float(pen), y, -5}});
+    disjoint = disjoint && advance >= 0;
     pen += advance;
   }
+  ModelDrawPlaced(placements, disjoint);
 }
 
 void FontDrawLines(fontId id, float x, float y, const std::vector<std::string>& lines, int32_t firstLine,

@@ -3,9 +3,10 @@
 // A font is read from an FOT file (rynFontFile) onto a display: its image
 // chunks become the tiles of one texture, and every character becomes a small
 // compiled model textured from its cell of a tile. Drawing a text moves each
-// character's one glyph model to the pen position and draws it; a character
-// of width w advances the pen by w - 1. Characters outside the font's range
-// are skipped. Fonts are found by file name (one font per file per display)
+// character's one glyph model to the pen position and draws it, all glyphs of
+// the text in one batch (ModelDrawPlaced: one begin/end per run of glyphs on
+// the same tile); a character of width w advances the pen by w - 1.
+// Characters outside the font's range are skipped. Fonts are found by file name (one font per file per display)
 // and by the font's own name. After a display switch the tiles are re-read
 // from the file through the rebuilder this module registers with rynModel.
 #pragma once

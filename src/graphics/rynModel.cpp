@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "framework/rynBytes.h"
@@ -25,6 +26,7 @@ struct model {
   std::vector<modelTexCoord> texCoords;
   std::vector<modelPolygon> polygons;
   bool compiled = false;
+  bool editedSinceCompile = false;  // lists changed without clearing the compiled mark
   GLuint displayList = 0;
   bool listAllocated = false;
 };
@@ -113,16 +115,23 @@ std::string UpperExtension(const std::string& fileName) {
 }
 
 // Emits the model's triangles with GL immediate calls; binds tiles as needed.
+// Consecutive triangles that share the texture state go into one
+// glBegin/glEnd (separate triangles either way, so the picture is the same).
 void EmitTriangles(const model& m) {
   if (m.polygons.empty()) return;
-  bool first = true, texturing = false;
+  bool first = true, texturing = false, open = false;
   int32_t boundTexture = -1, boundTile = -1;
+  auto close = [&] {
+    if (open) glEnd();
+    open = false;
+  };
   for (const modelPolygon& p : m.polygons) {
     bool textured = !p.textures.empty();
     if (textured) {
       const modelTexturePair& pair = p.textures.front();
       if (pair.texture != boundTexture || pair.tile != boundTile) {
         if (texture* t = FindTex(pair.texture)) {
+          close();
           if (pair.tile >= 0 && size_t(pair.tile) < t->tiles.size())
             glBindTexture(GL_TEXTURE_2D, t->tiles[size_t(pair.tile)].glName);
           boundTexture = pair.texture;
@@ -131,6 +140,7 @@ void EmitTriangles(const model& m) {
       }
     }
     if (first || textured != texturing) {
+      close();
       if (textured)
         glEnable(GL_TEXTURE_2D);
       else
@@ -138,7 +148,15 @@ void EmitTriangles(const model& m) {
       texturing = textured;
       first = false;
     }
-    glBegin(GL_TRIANGLES);
+    // A triangle with a corner outside the vertex list sends fewer than three
+    // vertices: it keeps a begin/end of its own so that it stays dropped
+    // instead of shifting the corners of the triangles after it.
+    bool whole = std::all_of(p.corners.begin(), p.corners.end(), [&](const modelCorner& c) {
+      return c.vertex >= 0 && size_t(c.vertex) < m.vertices.size();
+    });
+    if (!whole) close();
+    if (!open) glBegin(GL_TRIANGLES);
+    open = true;
     for (const modelCorner& c : p.corners) {
       if (textured && c.texCoord >= 0 && size_t(c.texCoord) < m.texCoords.size())
         glTexCoord2f(m.texCoords[size_t(c.texCoord)].u, m.texCoords[size_t(c.texCoord)].v);
@@ -147,8 +165,9 @@ void EmitTriangles(const model& m) {
         glVertex3f(v.x, v.y, v.z);
       }
     }
-    glEnd();
+    if (!whole) close();
   }
+  close();
 }
 
 void DeleteList(model& m) {
@@ -416,6 +435,7 @@ void ModelSetVertex(modelId id, int32_t index, modelVertex vertex) {
   if (!m || index < 0) return;
   if (size_t(index) >= m->vertices.size()) m->vertices.resize(size_t(index) + 1);
   m->vertices[size_t(index)] = vertex;
+  m->editedSinceCompile = true;
 }
 
 modelVertex ModelGetVertex(modelId id, int32_t index) {
@@ -429,6 +449,7 @@ void ModelSetTexCoord(modelId id, int32_t index, modelTexCoord coord) {
   if (!m || index < 0) return;
   if (size_t(index) >= m->texCoords.size()) m->texCoords.resize(size_t(index) + 1);
   m->texCoords[size_t(index)] = coord;
+  m->editedSinceCompile = true;
 }
 
 void ModelSetPolygon(modelId id, int32_t index, const modelPolygon& polygon) {
@@ -438,6 +459,7 @@ void ModelSetPolygon(modelId id, int32_t index, const modelPolygon& polygon) {
     if (c.vertex < 0 || size_t(c.vertex) >= m->vertices.size()) return;
   if (size_t(index) >= m->polygons.size()) m->polygons.resize(size_t(index) + 1);
   m->polygons[size_t(index)] = polygon;
+  m->editedSinceCompile = true;
 }
 
 modelPolygon ModelGetPolygon(modelId id, int32_t index) {
@@ -472,6 +494,7 @@ void ModelCompile(modelId id) {
     return;
   }
   m.compiled = true;
+  m.editedSinceCompile = false;
 }
 
 void ModelSetPosition(modelId id, float x, float y, float z) {
@@ -548,6 +571,7 @@ void ModelOffsetTexCoords(modelId id, float du, float dv) {
   model* m = Find(id);
   if (!m) return;
   for (modelTexCoord& t : m->texCoords) t = {t.u + du, t.v + dv};
+  m->editedSinceCompile = true;
 }
 
 void ModelDraw(modelId id) {
@@ -555,13 +579,164 @@ void ModelDraw(modelId id) {
   if (!m) return;
   glPushMatrix();
   glTranslatef(m->position.x, m->position.y, m->position.z);
-  glRotatef(m->rotation, 0, 0, 1);
+  if (m->rotation != 0) glRotatef(m->rotation, 0, 0, 1);
   glColor4ub(m->colour[0], m->colour[1], m->colour[2], m->colour[3]);
   if (m->type == 2 && m->compiled && m->listAllocated)
     glCallList(m->displayList);
   else
     EmitTriangles(*m);
   glPopMatrix();
+}
+
+namespace {
+
+// What a batch of placed models last left in GL: an open glBegin, the bound
+// tile, texturing and the current colour. Unknown at the start of a batch and
+// after a model drawn on its own.
+struct placedBatch {
+  bool open = false;
+  bool texturing = false;
+  bool boundKnown = false;
+  GLuint bound = 0;
+  bool colourKnown = false;
+  std::array<uint8_t, 4> colour{};
+  textureId lastId = -1;
+  const texture* last = nullptr;
+
+  void Close() {
+    if (open) glEnd();
+    open = false;
+  }
+  void Forget() {
+    Close();
+    texturing = boundKnown = colourKnown = false;
+  }
+  const texture* Texture(textureId id) {
+    if (id != lastId) {
+      last = FindTex(id);
+      lastId = id;
+    }
+    return last;
+  }
+};
+
+// A model goes into a batch when translating its own triangles gives what
+// ModelDraw draws: no rotation, every triangle textured from a known tile,
+// every index inside its list, and a display list (if one is drawn) that
+// still holds the current lists.
+bool Batchable(const model& m, placedBatch& b) {
+  if (m.rotation != 0 || m.polygons.empty()) return false;
+  if (m.type == 2 && m.compiled && m.listAllocated && m.editedSinceCompile) return false;
+  for (const modelPolygon& p : m.polygons) {
+    if (p.textures.empty()) return false;
+    const modelTexturePair& pair = p.textures.front();
+    const texture* t = b.Texture(pair.texture);
+    if (!t || pair.tile < 0 || size_t(pair.tile) >= t->tiles.size()) return false;
+    for (const modelCorner& c : p.corners)
+      if (c.vertex < 0 || size_t(c.vertex) >= m.vertices.size() || c.texCoord < 0 ||
+          size_t(c.texCoord) >= m.texCoords.size())
+        return false;
+  }
+  return true;
+}
+
+// Emits the model's triangles moved to a position (a model may appear several
+// times in one batch, as a letter does in a text).
+void EmitPlaced(const model& m, const modelVertex& at, placedBatch& b) {
+  for (const modelPolygon& p : m.polygons) {
+    const modelTexturePair& pair = p.textures.front();
+    GLuint name = b.Texture(pair.texture)->tiles[size_t(pair.tile)].glName;
+    if (!b.boundKnown || name != b.bound) {
+      b.Close();
+      glBindTexture(GL_TEXTURE_2D, name);
+      b.bound = name;
+      b.boundKnown = true;
+    }
+    if (!b.texturing) {
+      b.Close();
+      glEnable(GL_TEXTURE_2D);
+      b.texturing = true;
+    }
+    if (!b.open) glBegin(GL_TRIANGLES);
+    b.open = true;
+    if (!b.colourKnown || b.colour != m.colour) {
+      glColor4ub(m.colour[0], m.colour[1], m.colour[2], m.colour[3]);
+      b.colour = m.colour;
+      b.colourKnown = true;
+    }
+    for (const modelCorner& c : p.corners) {
+      const modelTexCoord& t = m.texCoords[size_t(c.texCoord)];
+      const modelVertex& v = m.vertices[size_t(c.vertex)];
+      glTexCoord2f(t.u, t.v);
+      glVertex3f(v.x + at.x, v.y + at.y, v.z + at.z);
+    }
+  }
+}
+
+// The GL name of the one tile every triangle of a batchable model uses, or
+// nothing when it uses several.
+std::optional<GLuint> SingleTile(const model& m, placedBatch& b) {
+  std::optional<GLuint> name;
+  for (const modelPolygon& p : m.polygons) {
+    const modelTexturePair& pair = p.textures.front();
+    GLuint n = b.Texture(pair.texture)->tiles[size_t(pair.tile)].glName;
+    if (name && *name != n) return std::nullopt;
+    name = n;
+  }
+  return name;
+}
+
+// Draws models whose triangles do not overlap grouped by tile: one begin/end
+// per tile. Blending gives the same pixels in any order when no pixel is
+// covered twice. False (nothing drawn) when a model cannot join a batch or
+// uses several tiles; then the models go in order.
+bool DrawGroupedByTile(std::span<const modelPlacement> placements) {
+  placedBatch batch;
+  struct entry {
+    GLuint tile;
+    model* m;
+    modelVertex at;
+  };
+  std::vector<entry> entries;
+  entries.reserve(placements.size());
+  for (const modelPlacement& placed : placements) {
+    model* m = Find(placed.id);
+    if (!m) continue;
+    if (!Batchable(*m, batch)) return false;
+    std::optional<GLuint> tile = SingleTile(*m, batch);
+    if (!tile) return false;
+    entries.push_back({*tile, m, placed.position});
+  }
+  if (entries.empty()) return true;
+  for (const modelPlacement& placed : placements)
+    if (model* m = Find(placed.id)) m->position = placed.position;
+  const entry last = entries.back();
+  std::stable_sort(entries.begin(), entries.end(), [](const entry& a, const entry& b) { return a.tile < b.tile; });
+  for (const entry& e : entries) EmitPlaced(*e.m, e.at, batch);
+  batch.Close();
+  // Leave the tile and colour bound that drawing in order would leave.
+  if (batch.bound != last.tile) glBindTexture(GL_TEXTURE_2D, last.tile);
+  if (batch.colour != last.m->colour) glColor4ub(last.m->colour[0], last.m->colour[1], last.m->colour[2], last.m->colour[3]);
+  return true;
+}
+
+}  // namespace
+
+void ModelDrawPlaced(std::span<const modelPlacement> placements, bool disjoint) {
+  if (disjoint && DrawGroupedByTile(placements)) return;
+  placedBatch batch;
+  for (const modelPlacement& placed : placements) {
+    model* m = Find(placed.id);
+    if (!m) continue;
+    m->position = placed.position;
+    if (Batchable(*m, batch)) {
+      EmitPlaced(*m, m->position, batch);
+    } else {
+      batch.Forget();
+      ModelDraw(placed.id);
+    }
+  }
+  batch.Close();
 }
 
 void ModelDelete(modelId id) {

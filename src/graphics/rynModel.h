@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,22 @@ bool ModelRestoreVertices(modelId id);
 void ModelOffsetTexCoords(modelId id, float du, float dv);
 
 void ModelDraw(modelId id);
+
+// A model and the position to draw it at.
+struct modelPlacement {
+  modelId id = 0;
+  modelVertex position;
+};
+// Sets each model's position and draws it, in order, with the picture that
+// ModelSetPosition and ModelDraw one after the other give; the triangles of
+// consecutive textured models go to GL in one batch, broken only where the
+// tile changes (one begin/end, one bind per tile, colour set when it changes).
+// Models that are rotated or not fully textured are drawn on their own.
+// disjoint: the caller knows that no two of the models cover the same pixel
+// (the glyphs of a text); when every model joins the batch and uses a single
+// tile, they go to GL grouped by tile (one begin/end per tile), which gives
+// the same pixels, and GL is left with the last model's tile and colour.
+void ModelDrawPlaced(std::span<const modelPlacement> placements, bool disjoint = false);
 void ModelDelete(modelId id);
 
 void ModelAssetsRelease();

@@ -1,6 +1,8 @@
 // Bitmap fonts on a real display: opening, measuring, wrapping, drawing.
 #include "graphics/rynFont.h"
 
+#include <GL/gl.h>
+
 #include "DrawFixture.h"
 #include "graphics/rynFontFile.h"
 #include "shell/GameMain.h"
@@ -155,5 +157,129 @@ TEST_F(FontTest, AFontCutShortLeavesNothingBehind) {
   EXPECT_EQ(LogErrors().back(), "Error: FontOpen - Unable to load font \"none.fot\".");
   EXPECT_EQ(FontOpen(999, "cut.fot"), 0);
 }
+
+// Characters 32..126 of widths 5 to 8, height 12, sixteen to a page (six
+// pages), every texel its own colour and alpha, so that a glyph drawn from
+// the wrong page or cell, or blended with the wrong colour, shows.
+std::string PatternFont() {
+  fontFile f;
+  f.name = "Pattern";
+  f.first = 32;
+  f.last = 126;
+  f.height = 12;
+  for (int code = 32; code <= 126; code += 16) {
+    fontImage image;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x)
+        image.pixels[size_t(y * 64 + x)] = uint32_t(0x40 + (x * 3 + y * 5 + code) % 0xC0) << 24 |
+                                           uint32_t((x * 9 + code) & 255) << 16 | uint32_t((y * 13) & 255) << 8 |
+                                           uint32_t((x + y + code * 7) & 255);
+    image.first = uint8_t(code);
+    image.last = uint8_t(std::min(126, code + 15));
+    for (int c = image.first; c <= image.last; ++c) image.widths.push_back(uint8_t(5 + c % 4));
+    f.images.push_back(image);
+  }
+  std::vector<uint8_t> bytes = FontFileEncode(f);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Draws a text one glyph model at a time, each moved to its pen position and
+// drawn on its own: what a batched text must look like.
+void DrawGlyphByGlyph(fontId f, float x, float y, const std::string& text) {
+  float pen = 0;
+  for (char ch : text) {
+    modelId glyph = FontGlyphModel(f, uint8_t(ch));
+    if (glyph < 0) continue;
+    ModelSetPosition(glyph, x + pen, y, -5);
+    ModelDraw(glyph);
+    pen += float(FontTextWidth(f, std::string(1, ch)));
+  }
+}
+
+using textDrawer = std::function<void(fontId, float, float, const std::string&)>;
+
+// A frame of texts that batching could get wrong: glyphs of several pages
+// in one string, colour and alpha changing between strings, text over and
+// under image and plain models, fractional and scaled positions, and glyph
+// models that cannot join a batch (rotated; coordinates moved after their
+// display list was made; a colour of their own). Drawn once with
+// FontDrawText and once glyph by glyph, the two frames must be the same,
+// pixel for pixel.
+class BatchedTextTest : public test::DrawTest {
+ protected:
+  void SetUp() override {
+    test::DrawTest::SetUp();
+    test::WriteFile(dir.path() / "pattern.fot", PatternFont());
+    test::WriteFile(dir.path() / "under.bmp", test::Bmp24(150, 90, test::PatternPixel));
+    font = FontOpen(display, "pattern.fot");
+    picture = ModelOpen(display, "under.bmp");
+    ModelSetPosition(picture, 40, 30, 0);
+    plain = ModelNew(display, 2);
+    for (int i = 0; i < 4; ++i) ModelSetVertex(plain, i, {float(i % 3 == 0 ? 0 : 90), float(i < 2 ? 0 : 25), -5});
+    ModelSetPolygon(plain, 0, {{}, {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}}});
+    ModelSetPolygon(plain, 1, {{}, {{{0, 0, 0}, {2, 0, 0}, {3, 0, 0}}}});
+    ModelCompile(plain);
+    ModelSetColour(plain, 30, 200, 90, 160);
+    ModelSetPosition(plain, 300, 100, 0);
+  }
+
+  std::vector<uint32_t> Scene(const textDrawer& text) {
+    const std::string mixed = " !Az09[]{}~pq @_`|AbCdEfGhIjKlMnOpQrStUvWxYz";
+    BeginFrame();
+    FontSetColour(font, 0xFFFFFFFFu);
+    text(font, 10, 10, mixed);
+    ModelDraw(picture);
+    FontSetColour(font, 0x80FF4020u);
+    text(font, 20, 40, mixed);
+    text(font, 25, 52, "Hello, harbor lane!");
+    ModelDraw(plain);
+    FontSetColour(font, 0xC00030FFu);
+    text(font, 290, 95, mixed);
+    text(font, 10.5f, 130.25f, mixed);
+    glPushMatrix();
+    glScalef(1.5f, 1.25f, 1);
+    text(font, 13, 150, mixed);
+    text(font, 7.75f, 170.5f, "Scaled text, 1947.");
+    glPopMatrix();
+    ModelDraw(picture);
+    text(font, 20, 260, mixed);
+    return ReadFrame();
+  }
+
+  void ExpectSameAsGlyphByGlyph(const char* what) {
+    std::vector<uint32_t> batched = Scene([](fontId f, float x, float y, const std::string& t) { FontDrawText(f, x, y, t); });
+    std::vector<uint32_t> reference = Scene(DrawGlyphByGlyph);
+    size_t ink = 0, differ = 0;
+    for (size_t i = 0; i < batched.size(); ++i) {
+      ink += batched[i] != 0;
+      differ += batched[i] != reference[i];
+    }
+    EXPECT_GT(ink, 20000u) << what;
+    EXPECT_EQ(differ, 0u) << what << ": pixels that differ from drawing glyph by glyph";
+  }
+
+  void Check() {
+    ASSERT_GT(font, 0);
+    ASSERT_GT(picture, 0);
+    ExpectSameAsGlyphByGlyph("plain glyphs");
+    ModelRotate(FontGlyphModel(font, 'A'), 30);
+    ModelOffsetTexCoords(FontGlyphModel(font, 'p'), 3.0f / 64, 0);
+    ModelSetColour(FontGlyphModel(font, 'z'), 255, 255, 0, 255);
+    ExpectSameAsGlyphByGlyph("a rotated glyph, a glyph with moved coordinates and one of its own colour");
+    EXPECT_TRUE(LogErrors().empty()) << LogErrors().front();
+  }
+
+  fontId font = 0;
+  modelId picture = 0, plain = 0;
+};
+
+TEST_F(BatchedTextTest, LooksLikeDrawingGlyphByGlyph) { Check(); }
+
+class UncompiledBatchedTextTest : public BatchedTextTest {
+ protected:
+  UncompiledBatchedTextTest() { switches = {"-nocompile"}; }
+};
+
+TEST_F(UncompiledBatchedTextTest, LooksLikeDrawingGlyphByGlyph) { Check(); }
 
 }  // namespace
