@@ -35,7 +35,7 @@ int Load(const std::string& file, imageLink& image) {
   if (!fs::is_regular_file(file, ec)) return Fail("no such file \"" + file + "\"");
   if (!ImageIsSupported(file)) return Fail("unsupported image type \"" + file + "\"");
   fs::path path = fs::absolute(file, ec);
-  HlcEngineStart(path.parent_path().string() + "/");
+  HlcEngineStart(path.parent_path().string() + "/", {}, kModulesFiles);
   ImageLoad(path.filename().string(), image);
   HlcEngineStop();
   return 0;
