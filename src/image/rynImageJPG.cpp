@@ -8,6 +8,17 @@
 #include "framework/rynLog.h"
 #include "image/rynImage.h"
 
+// Loops written for the vectoriser get an AVX2 copy next to the baseline
+// one where the compiler can make both; the loader picks one by processor.
+#if defined(__x86_64__) && defined(__has_attribute) && !defined(__SANITIZE_ADDRESS__)
+#if __has_attribute(target_clones)
+#define HL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef HL_VECTOR_CLONES
+#define HL_VECTOR_CLONES
+#endif
+
 namespace {
 
 struct jpgState {
@@ -220,26 +231,32 @@ inline uint8_t Sample(int32_t v) { return uint8_t(std::clamp(v + 128, 0, 255)); 
 
 inline dctSum Wrap(int32_t v) { return dctSum(v); }
 
-// One 8-point transform, even and odd parts; the results in o[] are still
-// scaled up by the constants' 13 bits.
+// Eight sums side by side: the second pass transforms all eight rows of a
+// block at once with the same code as one row, lane r holding row r.
+typedef dctSum dctLanes __attribute__((vector_size(32)));
+typedef int32_t dctSignedLanes __attribute__((vector_size(32)));
+
+// One 8-point transform, even and odd parts, on single sums or on lanes; the
+// results in o[] are still scaled up by the constants' 13 bits.
+template <typename T>
 struct idct8 {
-  dctSum o[8];
-  void Run(dctSum i0, dctSum i1, dctSum i2, dctSum i3, dctSum i4, dctSum i5, dctSum i6, dctSum i7) {
-    dctSum z1 = (i2 + i6) * kFix0_541196100;
-    dctSum tmp2 = z1 - i6 * kFix1_847759065;
-    dctSum tmp3 = z1 + i2 * kFix0_765366865;
-    dctSum tmp0 = (i0 + i4) << kConstBits;
-    dctSum tmp1 = (i0 - i4) << kConstBits;
-    dctSum tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
-    dctSum tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+  T o[8];
+  void Run(T i0, T i1, T i2, T i3, T i4, T i5, T i6, T i7) {
+    T z1 = (i2 + i6) * kFix0_541196100;
+    T tmp2 = z1 - i6 * kFix1_847759065;
+    T tmp3 = z1 + i2 * kFix0_765366865;
+    T tmp0 = (i0 + i4) << kConstBits;
+    T tmp1 = (i0 - i4) << kConstBits;
+    T tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
+    T tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
 
     tmp0 = i7;
     tmp1 = i5;
     tmp2 = i3;
     tmp3 = i1;
     z1 = tmp0 + tmp3;
-    dctSum z2 = tmp1 + tmp2, z3 = tmp0 + tmp2, z4 = tmp1 + tmp3;
-    dctSum z5 = (z3 + z4) * kFix1_175875602;
+    T z2 = tmp1 + tmp2, z3 = tmp0 + tmp2, z4 = tmp1 + tmp3;
+    T z5 = (z3 + z4) * kFix1_175875602;
     tmp0 *= kFix0_298631336;
     tmp1 *= kFix2_053119869;
     tmp2 *= kFix3_072711026;
@@ -269,32 +286,39 @@ void InverseDctFlat(int16_t dc, uint8_t* out, int32_t stride) {
   for (int r = 0; r < 8; ++r) std::memset(out + r * stride, v, 8);
 }
 
-void InverseDct(const int16_t* in, uint8_t* out, int32_t stride) {
-  int32_t ws[64];
-  for (int c = 0; c < 8; ++c) {
-    const int16_t* col = in + c;
-    if (!(col[8] | col[16] | col[24] | col[32] | col[40] | col[48] | col[56])) {
-      int32_t dc = int32_t(Wrap(col[0]) << kPass1Bits);
-      for (int r = 0; r < 8; ++r) ws[r * 8 + c] = dc;
-      continue;
-    }
-    idct8 t;
-    t.Run(Wrap(col[0]), Wrap(col[8]), Wrap(col[16]), Wrap(col[24]), Wrap(col[32]), Wrap(col[40]), Wrap(col[48]),
-          Wrap(col[56]));
-    for (int r = 0; r < 8; ++r) ws[r * 8 + c] = Descale(t.o[r], kConstBits - kPass1Bits);
+// Both passes work on eight lanes at once: the first on the eight columns
+// (lane c holds column c), the second on the eight rows, after the first
+// pass's results were turned around (lane r holds row r).
+HL_VECTOR_CLONES void InverseDct(const int16_t* in, uint8_t* out, int32_t stride) {
+  typedef int16_t coefficientLanes __attribute__((vector_size(16)));
+  dctLanes rows[8];
+  for (int k = 0; k < 8; ++k) {
+    coefficientLanes c;
+    std::memcpy(&c, in + k * 8, sizeof c);
+    rows[k] = dctLanes(__builtin_convertvector(c, dctSignedLanes));
   }
+  idct8<dctLanes> columns;
+  columns.Run(rows[0], rows[1], rows[2], rows[3], rows[4], rows[5], rows[6], rows[7]);
+  constexpr int kShift1 = kConstBits - kPass1Bits;
+  alignas(32) int32_t ws[64];  // row r, column c at ws[r * 8 + c]
   for (int r = 0; r < 8; ++r) {
-    const int32_t* row = ws + r * 8;
-    uint8_t* o = out + r * stride;
-    if (!(row[1] | row[2] | row[3] | row[4] | row[5] | row[6] | row[7])) {
-      std::memset(o, Sample(Descale(Wrap(row[0]), kPass1Bits + 3)), 8);
-      continue;
-    }
-    idct8 t;
-    t.Run(Wrap(row[0]), Wrap(row[1]), Wrap(row[2]), Wrap(row[3]), Wrap(row[4]), Wrap(row[5]), Wrap(row[6]),
-          Wrap(row[7]));
-    for (int i = 0; i < 8; ++i) o[i] = Sample(Descale(t.o[i], kConstBits + kPass1Bits + 3));
+    dctSignedLanes v = dctSignedLanes(columns.o[r] + (dctSum(1) << (kShift1 - 1))) >> kShift1;
+    std::memcpy(ws + r * 8, &v, sizeof v);
   }
+  alignas(32) int32_t turned[64];  // column c, row r at turned[c * 8 + r]
+  for (int c = 0; c < 8; ++c)
+    for (int r = 0; r < 8; ++r) turned[c * 8 + r] = ws[r * 8 + c];
+  std::memcpy(rows, turned, sizeof rows);
+  idct8<dctLanes> t;
+  t.Run(rows[0], rows[1], rows[2], rows[3], rows[4], rows[5], rows[6], rows[7]);
+  constexpr int kShift2 = kConstBits + kPass1Bits + 3;
+  alignas(32) int32_t res[64];  // column c, row r at res[c * 8 + r]
+  for (int c = 0; c < 8; ++c) {
+    dctSignedLanes v = dctSignedLanes(t.o[c] + (dctSum(1) << (kShift2 - 1))) >> kShift2;
+    std::memcpy(res + c * 8, &v, sizeof v);
+  }
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) out[r * stride + c] = Sample(res[c * 8 + r]);
 }
 
 // ---------------------------------------------------------------------------
@@ -329,20 +353,21 @@ struct colourTables {
 };
 
 // y plus the offset of table entry e, clamped: the offset is x + 1/2
-// (x = e >> 1) when e is odd, and the half goes to the even neighbour.
-inline uint32_t Apply(int32_t y, int32_t e) {
-  int32_t v = y + (e >> 1);
-  v += e & v & 1;
-  return uint32_t(std::clamp(v, 0, 255));
+// (x = e >> 1) when e is odd, and the half goes to the even neighbour. Every
+// value fits in 16 bits (|e| < 512), so the vector code works on 16-bit lanes.
+inline uint16_t Apply(int16_t y, int16_t e) {
+  int16_t v = int16_t(y + (e >> 1));
+  v = int16_t(v + (e & v & 1));
+  return uint16_t(std::clamp<int16_t>(v, 0, 255));
 }
 
 // One row of pixels from luma samples and the three offsets per pixel; a
 // plain loop over arrays that the compiler turns into vector code.
-void ConvertPixels(const uint8_t* __restrict luma, const int16_t* __restrict er, const int16_t* __restrict eg,
+HL_VECTOR_CLONES void ConvertPixels(const uint8_t* __restrict luma, const int16_t* __restrict er, const int16_t* __restrict eg,
                    const int16_t* __restrict eb, uint32_t* __restrict out, int32_t n) {
   for (int32_t x = 0; x < n; ++x) {
-    int32_t l = luma[x];
-    out[x] = Apply(l, er[x]) << 16 | Apply(l, eg[x]) << 8 | Apply(l, eb[x]);
+    const int16_t l = luma[x];
+    out[x] = uint32_t(Apply(l, er[x])) << 16 | uint32_t(Apply(l, eg[x])) << 8 | Apply(l, eb[x]);
   }
 }
 
