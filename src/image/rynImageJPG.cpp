@@ -241,7 +241,10 @@ typedef int32_t dctSignedLanes __attribute__((vector_size(32)));
 template <typename T>
 struct idct8 {
   T o[8];
-  void Run(T i0, T i1, T i2, T i3, T i4, T i5, T i6, T i7) {
+  // The inputs are passed by reference: wide vectors passed by value would
+  // depend on the processor features the caller was compiled for.
+  void Run(const T (&in)[8]) {
+    const T &i0 = in[0], &i1 = in[1], &i2 = in[2], &i3 = in[3], &i4 = in[4], &i5 = in[5], &i6 = in[6], &i7 = in[7];
     T z1 = (i2 + i6) * kFix0_541196100;
     T tmp2 = z1 - i6 * kFix1_847759065;
     T tmp3 = z1 + i2 * kFix0_765366865;
@@ -298,7 +301,7 @@ HL_VECTOR_CLONES void InverseDct(const int16_t* in, uint8_t* out, int32_t stride
     rows[k] = dctLanes(__builtin_convertvector(c, dctSignedLanes));
   }
   idct8<dctLanes> columns;
-  columns.Run(rows[0], rows[1], rows[2], rows[3], rows[4], rows[5], rows[6], rows[7]);
+  columns.Run(rows);
   constexpr int kShift1 = kConstBits - kPass1Bits;
   alignas(32) int32_t ws[64];  // row r, column c at ws[r * 8 + c]
   for (int r = 0; r < 8; ++r) {
@@ -310,7 +313,7 @@ HL_VECTOR_CLONES void InverseDct(const int16_t* in, uint8_t* out, int32_t stride
     for (int r = 0; r < 8; ++r) turned[c * 8 + r] = ws[r * 8 + c];
   std::memcpy(rows, turned, sizeof rows);
   idct8<dctLanes> t;
-  t.Run(rows[0], rows[1], rows[2], rows[3], rows[4], rows[5], rows[6], rows[7]);
+  t.Run(rows);
   constexpr int kShift2 = kConstBits + kPass1Bits + 3;
   alignas(32) int32_t res[64];  // column c, row r at res[c * 8 + r]
   for (int c = 0; c < 8; ++c) {
