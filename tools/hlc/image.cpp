@@ -4,7 +4,9 @@
 // a large picture is never held whole; other formats are decoded into a
 // frame and written from it.
 #include <cstdio>
+#include <cstring>
 #include <algorithm>
+#include <bit>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -61,6 +63,7 @@ int Info(const hlcArgs& args) {
 
 // Writes PPM or PAM from pixels handed over in pieces of whole rows; the
 // bytes of one piece at a time are formed in a buffer that is reused.
+static_assert(std::endian::native == std::endian::little, "pixel bytes are formed in little-endian words");
 class pixelWriter {
  public:
   pixelWriter(const std::string& out, bool alpha) : out_(out), alpha_(alpha) {}
@@ -80,20 +83,18 @@ class pixelWriter {
   bool Write(std::span<const uint32_t> pixels) {
     if (!file_ || failed_) return false;
     const size_t depth = alpha_ ? 4 : 3;
-    bytes_.resize(pixels.size() * depth);
+    // Each pixel is stored as four bytes R, G, B and alpha (or a byte the
+    // next pixel overwrites), so one spare byte follows the last pixel.
+    bytes_.resize(pixels.size() * depth + 1);
     uint8_t* b = bytes_.data();
-    if (alpha_) {
-      for (size_t i = 0; i < pixels.size(); ++i, b += 4) {
-        const uint32_t p = pixels[i];
-        b[0] = uint8_t(p >> 16), b[1] = uint8_t(p >> 8), b[2] = uint8_t(p), b[3] = uint8_t(p >> 24);
-      }
-    } else {
-      for (size_t i = 0; i < pixels.size(); ++i, b += 3) {
-        const uint32_t p = pixels[i];
-        b[0] = uint8_t(p >> 16), b[1] = uint8_t(p >> 8), b[2] = uint8_t(p);
-      }
+    for (const uint32_t p : pixels) {
+      const uint32_t rgb = __builtin_bswap32(p) >> 8;  // R, G, B, 0 in memory
+      const uint32_t bytes = alpha_ ? rgb | (p & 0xFF000000u) : rgb;
+      std::memcpy(b, &bytes, 4);
+      b += depth;
     }
-    if (std::fwrite(bytes_.data(), 1, bytes_.size(), file_.get()) != bytes_.size()) return Failed();
+    const size_t size = pixels.size() * depth;
+    if (std::fwrite(bytes_.data(), 1, size, file_.get()) != size) return Failed();
     return true;
   }
 
