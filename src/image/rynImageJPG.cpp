@@ -328,34 +328,52 @@ HL_VECTOR_CLONES void InverseDct(const int16_t* in, uint8_t* out, int32_t stride
 // Colour conversion: R = Y + 1.402 (Cr - 128), G = Y - 0.34414 (Cb - 128) -
 // 0.71414 (Cr - 128), B = Y + 1.772 (Cb - 128), rounded to the nearest
 // integer with halves to even and clamped. The offsets are computed exactly in
-// units of 1/100000. A table entry e holds 2 * offset rounded half up, or
+// units of 1/100000. An entry e holds 2 * offset rounded half up, or
 // 2 * offset rounded down plus 1 when the offset lies exactly halfway between
-// two integers; Apply then picks the even one of the two.
+// two integers; Apply then picks the even one of the two. The entries are
+// computed per chroma sample rather than looked up: a table by Cb and Cr
+// would not stay in the processor's nearest caches.
 
-struct colourTables {
-  std::array<int16_t, 256> red{}, blue{};
-  std::vector<int16_t> green;  // [cb * 256 + cr]
+// The entry for an offset of num / 100000, |num| < 2^25: shifted up by
+// 512 units it is positive, so the quotient rounded down and the remainder
+// come from one unsigned division, without branches (the sign of a chroma
+// difference is not predictable) and in a form the vectoriser takes.
+inline int16_t ColourEntry(int32_t num) {
+  constexpr uint32_t den = 100000, bias = 512;
+  const uint32_t shifted = uint32_t(num + int32_t(bias * den));
+  const uint32_t q = shifted / den, rem = shifted - q * den;
+  const int32_t f = int32_t(q) - int32_t(bias);
+  return int16_t(f * 2 + int32_t(rem >= den / 2) + int32_t(rem > den / 2));
+}
 
-  static int16_t Entry(int64_t num) {
-    const int64_t den = 100000;
-    int64_t f = num >= 0 ? num / den : -((-num + den - 1) / den);
-    int64_t rem = num - f * den;
-    if (rem > den / 2) return int16_t((f + 1) * 2);
-    if (rem == den / 2) return int16_t(f * 2 + 1);
-    return int16_t(f * 2);
+// The three offsets of chroma samples (Cb, Cr), written out for pairs of
+// pixels that share them.
+HL_VECTOR_CLONES void ChromaPairOffsets(const uint8_t* __restrict pb, const uint8_t* __restrict pr,
+                                        int16_t* __restrict er, int16_t* __restrict eg, int16_t* __restrict eb,
+                                        int32_t pairs) {
+  for (int32_t i = 0; i < pairs; ++i) {
+    const int32_t b = pb[i] - 128, r = pr[i] - 128;
+    const int16_t red = ColourEntry(140200 * r), green = ColourEntry(-34414 * b - 71414 * r),
+                  blue = ColourEntry(177200 * b);
+    er[2 * i] = red, er[2 * i + 1] = red;
+    eg[2 * i] = green, eg[2 * i + 1] = green;
+    eb[2 * i] = blue, eb[2 * i + 1] = blue;
   }
-  colourTables() : green(65536) {
-    for (int i = 0; i < 256; ++i) {
-      red[size_t(i)] = Entry(140200 * int64_t(i - 128));
-      blue[size_t(i)] = Entry(177200 * int64_t(i - 128));
-    }
-    for (int cb = 0; cb < 256; ++cb)
-      for (int cr = 0; cr < 256; ++cr)
-        green[size_t(cb * 256 + cr)] = Entry(-34414 * int64_t(cb - 128) - 71414 * int64_t(cr - 128));
-  }
-};
+}
 
-// y plus the offset of table entry e, clamped: the offset is x + 1/2
+// The same for one chroma sample per pixel position (`shift` 0) or any
+// other repetition.
+void ChromaOffsetsAt(const uint8_t* pb, int32_t shiftB, const uint8_t* pr, int32_t shiftR, int16_t* er, int16_t* eg,
+                     int16_t* eb, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) {
+    const int32_t b = pb[x >> shiftB] - 128, r = pr[x >> shiftR] - 128;
+    er[x] = ColourEntry(140200 * r);
+    eg[x] = ColourEntry(-34414 * b - 71414 * r);
+    eb[x] = ColourEntry(177200 * b);
+  }
+}
+
+// y plus the offset of entry e, clamped: the offset is x + 1/2
 // (x = e >> 1) when e is odd, and the half goes to the even neighbour. Every
 // value fits in 16 bits (|e| < 512), so the vector code works on 16-bit lanes.
 inline uint16_t Apply(int16_t y, int16_t e) {
@@ -376,11 +394,6 @@ HL_VECTOR_CLONES void ConvertPixels(const uint8_t* __restrict luma, const int16_
 
 void GreyPixels(const uint8_t* __restrict in, uint32_t* __restrict out, int32_t n) {
   for (int32_t x = 0; x < n; ++x) out[x] = uint32_t(in[x]) * 0x010101u;
-}
-
-const colourTables& Colours() {
-  static const colourTables tables;
-  return tables;
 }
 
 // ---------------------------------------------------------------------------
@@ -685,25 +698,10 @@ class jpegDecoder {
   // The colour offsets of one row of pixels from one row of each chroma
   // plane, each chroma sample repeated over the pixels it covers.
   void ChromaOffsets(const uint8_t* pb, int32_t shiftB, const uint8_t* pr, int32_t shiftR, int32_t n) {
-    const colourTables& t = Colours();
-    int16_t* er = offsetRed_.data();
-    int16_t* eg = offsetGreen_.data();
-    int16_t* eb = offsetBlue_.data();
-    if (shiftB && shiftR) {
-      for (int32_t x = 0, i = 0; x < n; x += 2, ++i) {
-        const int32_t b = pb[i], r = pr[i];
-        er[x] = er[x + 1] = t.red[size_t(r)];
-        eg[x] = eg[x + 1] = t.green[size_t(b * 256 + r)];
-        eb[x] = eb[x + 1] = t.blue[size_t(b)];
-      }
-      return;
-    }
-    for (int32_t x = 0; x < n; ++x) {
-      const int32_t b = pb[x >> shiftB], r = pr[x >> shiftR];
-      er[x] = t.red[size_t(r)];
-      eg[x] = t.green[size_t(b * 256 + r)];
-      eb[x] = t.blue[size_t(b)];
-    }
+    if (shiftB && shiftR)
+      ChromaPairOffsets(pb, pr, offsetRed_.data(), offsetGreen_.data(), offsetBlue_.data(), (n + 1) / 2);
+    else
+      ChromaOffsetsAt(pb, shiftB, pr, shiftR, offsetRed_.data(), offsetGreen_.data(), offsetBlue_.data(), n);
   }
 
   std::span<const uint8_t> data_;
