@@ -1,4 +1,27 @@
-// Fuzz target: JPEG files through the image loader.
-#include "ImageFuzz.h"
+// Fuzz target: JPEG files through the image loader, and the same bytes
+// decoded row by row, which must give exactly the frame's size and pixels.
+#include <span>
+#include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FuzzImage("fuzz.jpg", data, size); }
+#include "ImageFuzz.h"
+#include "image/rynImageJPG.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzImage("fuzz.jpg", data, size);
+  const std::span<const uint8_t> bytes(data, size);
+  imageData frame;
+  ImageDecodeJPEG(bytes, frame);
+  bool begun = false;
+  std::vector<uint32_t> rows;
+  ImageDecodeJPEGRows(bytes, {[&](int32_t width, int32_t height) {
+                                begun = true;
+                                if (width != frame.width || height != frame.height) __builtin_trap();
+                                return true;
+                              },
+                              [&](std::span<const uint32_t> pixels) {
+                                rows.insert(rows.end(), pixels.begin(), pixels.end());
+                                return true;
+                              }});
+  if (begun != (frame.width > 0) || (begun && rows != frame.pixels)) __builtin_trap();
+  return 0;
+}

@@ -805,17 +805,18 @@ std::optional<std::vector<uint8_t>> DataFileReadAll(const std::string& name) {
   int32_t file = DataFileOpen(name);
   if (file <= 0) return std::nullopt;
   // Read in pieces, so that a damaged size field cannot make this allocate
-  // more than the source really delivers.
+  // more than the source really delivers. A small file is read in one piece
+  // of its size (and one byte to see the end), so nothing more is cleared.
   constexpr int32_t kPiece = 1 << 20;
   std::vector<uint8_t> bytes;
   int32_t declared = DataFileSize(file);
-  if (declared > 0) bytes.reserve(size_t(std::min(declared, int32_t(1) << 28)));
-  for (;;) {
+  if (declared > 0) bytes.reserve(size_t(std::min(declared, int32_t(1) << 28)) + 1);
+  for (int32_t piece = declared > 0 && declared < kPiece ? declared + 1 : kPiece;; piece = kPiece) {
     size_t at = bytes.size();
-    bytes.resize(at + kPiece);
-    int32_t got = DataFileRead(file, bytes.data() + at, kPiece);
+    bytes.resize(at + size_t(piece));
+    int32_t got = DataFileRead(file, bytes.data() + at, piece);
     bytes.resize(at + size_t(std::max(got, 0)));
-    if (got < kPiece) break;
+    if (got < piece) break;
   }
   DataFileClose(file);
   return bytes;

@@ -537,10 +537,16 @@ void ImageSetFailed(imageData* frame) {
   }
 }
 
-bool ImageAllocate(imageData& frame, int64_t width, int64_t height, int64_t fillable) {
+bool ImageSizeFits(int64_t width, int64_t height, int64_t fillable) {
   if (width <= 0 || height <= 0 || width > kImageMaxPixels || height > kImageMaxPixels) return false;
   int64_t count = width * height;
-  if (count > fillable || count > kImageMaxPixels - ChainPixelsExcept(frame)) return false;
+  return count <= fillable && count <= kImageMaxPixels;
+}
+
+bool ImageAllocate(imageData& frame, int64_t width, int64_t height, int64_t fillable) {
+  if (!ImageSizeFits(width, height, fillable)) return false;
+  int64_t count = width * height;
+  if (count > kImageMaxPixels - ChainPixelsExcept(frame)) return false;
   frame.width = int32_t(width);
   frame.height = int32_t(height);
   frame.pixels.assign(size_t(count), 0);

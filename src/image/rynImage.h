@@ -85,3 +85,7 @@ std::optional<std::vector<uint8_t>> ImageReadFile(const std::string& fileName);
 // of the chain already holds and `fillable` (the most pixels the file's
 // remaining data could produce). False (frame untouched) otherwise.
 bool ImageAllocate(imageData& frame, int64_t width, int64_t height, int64_t fillable);
+// The size test of ImageAllocate for a picture that is not kept in a chain
+// (decoded row by row): both sides positive and the pixel count within
+// kImageMaxPixels and `fillable`.
+bool ImageSizeFits(int64_t width, int64_t height, int64_t fillable);

@@ -8,6 +8,17 @@
 #include "framework/rynLog.h"
 #include "image/rynImage.h"
 
+// Loops written for the vectoriser get an AVX2 copy next to the baseline
+// one where the compiler can make both; the loader picks one by processor.
+#if defined(__x86_64__) && defined(__has_attribute) && !defined(__SANITIZE_ADDRESS__)
+#if __has_attribute(target_clones)
+#define HL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef HL_VECTOR_CLONES
+#define HL_VECTOR_CLONES
+#endif
+
 namespace {
 
 struct jpgState {
@@ -190,56 +201,73 @@ class bitReader {
 
 // ---------------------------------------------------------------------------
 // Inverse DCT: the integer Loeffler-Ligtenberg-Moschytz transform with 13-bit
-// constants and two extra bits kept between the passes. 64-bit arithmetic
-// keeps damaged coefficients from overflowing.
+// constants and two extra bits kept between the passes. The sums are formed
+// in 32-bit unsigned arithmetic, which wraps instead of overflowing: the
+// result is the exact one whenever a value being descaled fits in 32 bits
+// (always for coefficients of real 8-bit pictures), and damaged coefficients
+// give wrong samples but never undefined behaviour.
+
+using dctSum = uint32_t;
 
 constexpr int kConstBits = 13;
 constexpr int kPass1Bits = 2;
-constexpr int64_t kFix0_298631336 = 2446;
-constexpr int64_t kFix0_390180644 = 3196;
-constexpr int64_t kFix0_541196100 = 4433;
-constexpr int64_t kFix0_765366865 = 6270;
-constexpr int64_t kFix0_899976223 = 7373;
-constexpr int64_t kFix1_175875602 = 9633;
-constexpr int64_t kFix1_501321110 = 12299;
-constexpr int64_t kFix1_847759065 = 15137;
-constexpr int64_t kFix1_961570560 = 16069;
-constexpr int64_t kFix2_053119869 = 16819;
-constexpr int64_t kFix2_562915447 = 20995;
-constexpr int64_t kFix3_072711026 = 25172;
+constexpr dctSum kFix0_298631336 = 2446;
+constexpr dctSum kFix0_390180644 = 3196;
+constexpr dctSum kFix0_541196100 = 4433;
+constexpr dctSum kFix0_765366865 = 6270;
+constexpr dctSum kFix0_899976223 = 7373;
+constexpr dctSum kFix1_175875602 = 9633;
+constexpr dctSum kFix1_501321110 = 12299;
+constexpr dctSum kFix1_847759065 = 15137;
+constexpr dctSum kFix1_961570560 = 16069;
+constexpr dctSum kFix2_053119869 = 16819;
+constexpr dctSum kFix2_562915447 = 20995;
+constexpr dctSum kFix3_072711026 = 25172;
 
-inline int64_t Descale(int64_t x, int n) { return (x + (int64_t(1) << (n - 1))) >> n; }
+// The sum rounded and shifted down by n bits, as a signed value.
+inline int32_t Descale(dctSum x, int n) { return int32_t(x + (dctSum(1) << (n - 1))) >> n; }
 
-inline uint8_t Sample(int64_t v) { return uint8_t(std::clamp<int64_t>(v + 128, 0, 255)); }
+inline uint8_t Sample(int32_t v) { return uint8_t(std::clamp(v + 128, 0, 255)); }
 
-// One 8-point transform, even and odd parts; the results in o[] are still
-// scaled up by the constants' 13 bits.
+inline dctSum Wrap(int32_t v) { return dctSum(v); }
+
+// Eight sums side by side: the second pass transforms all eight rows of a
+// block at once with the same code as one row, lane r holding row r.
+typedef dctSum dctLanes __attribute__((vector_size(32)));
+typedef int32_t dctSignedLanes __attribute__((vector_size(32)));
+
+// One 8-point transform, even and odd parts, on single sums or on lanes; the
+// results in o[] are still scaled up by the constants' 13 bits.
+template <typename T>
 struct idct8 {
-  int64_t o[8];
-  void Run(int64_t i0, int64_t i1, int64_t i2, int64_t i3, int64_t i4, int64_t i5, int64_t i6, int64_t i7) {
-    int64_t z1 = (i2 + i6) * kFix0_541196100;
-    int64_t tmp2 = z1 - i6 * kFix1_847759065;
-    int64_t tmp3 = z1 + i2 * kFix0_765366865;
-    int64_t tmp0 = (i0 + i4) * (int64_t(1) << kConstBits);
-    int64_t tmp1 = (i0 - i4) * (int64_t(1) << kConstBits);
-    int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
-    int64_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+  T o[8];
+  // The inputs are passed by reference: wide vectors passed by value would
+  // depend on the processor features the caller was compiled for.
+  void Run(const T (&in)[8]) {
+    const T &i0 = in[0], &i1 = in[1], &i2 = in[2], &i3 = in[3], &i4 = in[4], &i5 = in[5], &i6 = in[6], &i7 = in[7];
+    T z1 = (i2 + i6) * kFix0_541196100;
+    T tmp2 = z1 - i6 * kFix1_847759065;
+    T tmp3 = z1 + i2 * kFix0_765366865;
+    T tmp0 = (i0 + i4) << kConstBits;
+    T tmp1 = (i0 - i4) << kConstBits;
+    T tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
+    T tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
 
     tmp0 = i7;
     tmp1 = i5;
     tmp2 = i3;
     tmp3 = i1;
     z1 = tmp0 + tmp3;
-    int64_t z2 = tmp1 + tmp2, z3 = tmp0 + tmp2, z4 = tmp1 + tmp3;
-    int64_t z5 = (z3 + z4) * kFix1_175875602;
+    T z2 = tmp1 + tmp2, z3 = tmp0 + tmp2, z4 = tmp1 + tmp3;
+    T z5 = (z3 + z4) * kFix1_175875602;
     tmp0 *= kFix0_298631336;
     tmp1 *= kFix2_053119869;
     tmp2 *= kFix3_072711026;
     tmp3 *= kFix1_501321110;
-    z1 *= -kFix0_899976223;
-    z2 *= -kFix2_562915447;
-    z3 = z3 * -kFix1_961570560 + z5;
-    z4 = z4 * -kFix0_390180644 + z5;
+    z1 *= 0u - kFix0_899976223;
+    z2 *= 0u - kFix2_562915447;
+    z3 = z3 * (0u - kFix1_961570560) + z5;
+    z4 = z4 * (0u - kFix0_390180644) + z5;
     tmp0 += z1 + z3;
     tmp1 += z2 + z4;
     tmp2 += z2 + z3;
@@ -255,75 +283,117 @@ struct idct8 {
   }
 };
 
-void InverseDct(const int16_t* in, uint8_t* out, int32_t stride) {
-  int64_t ws[64];
-  for (int c = 0; c < 8; ++c) {
-    const int16_t* col = in + c;
-    if (!(col[8] | col[16] | col[24] | col[32] | col[40] | col[48] | col[56])) {
-      int64_t dc = int64_t(col[0]) * (1 << kPass1Bits);
-      for (int r = 0; r < 8; ++r) ws[r * 8 + c] = dc;
-      continue;
-    }
-    idct8 t;
-    t.Run(col[0], col[8], col[16], col[24], col[32], col[40], col[48], col[56]);
-    for (int r = 0; r < 8; ++r) ws[r * 8 + c] = Descale(t.o[r], kConstBits - kPass1Bits);
+// A block whose only coefficient is the DC one: every sample is the same.
+void InverseDctFlat(int16_t dc, uint8_t* out, int32_t stride) {
+  const uint8_t v = Sample(Descale(Wrap(dc) << kPass1Bits, kPass1Bits + 3));
+  for (int r = 0; r < 8; ++r) std::memset(out + r * stride, v, 8);
+}
+
+// Both passes work on eight lanes at once: the first on the eight columns
+// (lane c holds column c), the second on the eight rows, after the first
+// pass's results were turned around (lane r holds row r).
+HL_VECTOR_CLONES void InverseDct(const int16_t* in, uint8_t* out, int32_t stride) {
+  typedef int16_t coefficientLanes __attribute__((vector_size(16)));
+  dctLanes rows[8];
+  for (int k = 0; k < 8; ++k) {
+    coefficientLanes c;
+    std::memcpy(&c, in + k * 8, sizeof c);
+    rows[k] = dctLanes(__builtin_convertvector(c, dctSignedLanes));
   }
+  idct8<dctLanes> columns;
+  columns.Run(rows);
+  constexpr int kShift1 = kConstBits - kPass1Bits;
+  alignas(32) int32_t ws[64];  // row r, column c at ws[r * 8 + c]
   for (int r = 0; r < 8; ++r) {
-    const int64_t* row = ws + r * 8;
-    uint8_t* o = out + r * stride;
-    if (!(row[1] | row[2] | row[3] | row[4] | row[5] | row[6] | row[7])) {
-      std::memset(o, Sample(Descale(row[0], kPass1Bits + 3)), 8);
-      continue;
-    }
-    idct8 t;
-    t.Run(row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7]);
-    for (int i = 0; i < 8; ++i) o[i] = Sample(Descale(t.o[i], kConstBits + kPass1Bits + 3));
+    dctSignedLanes v = dctSignedLanes(columns.o[r] + (dctSum(1) << (kShift1 - 1))) >> kShift1;
+    std::memcpy(ws + r * 8, &v, sizeof v);
   }
+  alignas(32) int32_t turned[64];  // column c, row r at turned[c * 8 + r]
+  for (int c = 0; c < 8; ++c)
+    for (int r = 0; r < 8; ++r) turned[c * 8 + r] = ws[r * 8 + c];
+  std::memcpy(rows, turned, sizeof rows);
+  idct8<dctLanes> t;
+  t.Run(rows);
+  constexpr int kShift2 = kConstBits + kPass1Bits + 3;
+  alignas(32) int32_t res[64];  // column c, row r at res[c * 8 + r]
+  for (int c = 0; c < 8; ++c) {
+    dctSignedLanes v = dctSignedLanes(t.o[c] + (dctSum(1) << (kShift2 - 1))) >> kShift2;
+    std::memcpy(res + c * 8, &v, sizeof v);
+  }
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) out[r * stride + c] = Sample(res[c * 8 + r]);
 }
 
 // ---------------------------------------------------------------------------
 // Colour conversion: R = Y + 1.402 (Cr - 128), G = Y - 0.34414 (Cb - 128) -
 // 0.71414 (Cr - 128), B = Y + 1.772 (Cb - 128), rounded to the nearest
 // integer with halves to even and clamped. The offsets are computed exactly in
-// units of 1/100000. A table entry e holds 2 * offset rounded half up, or
+// units of 1/100000. An entry e holds 2 * offset rounded half up, or
 // 2 * offset rounded down plus 1 when the offset lies exactly halfway between
-// two integers; Apply then picks the even one of the two.
+// two integers; Apply then picks the even one of the two. The entries are
+// computed per chroma sample rather than looked up: a table by Cb and Cr
+// would not stay in the processor's nearest caches.
 
-struct colourTables {
-  std::array<int16_t, 256> red{}, blue{};
-  std::vector<int16_t> green;  // [cb * 256 + cr]
-  std::array<uint8_t, 1024> clamp{};  // index v + 384
+// The entry for an offset of num / 100000, |num| < 2^25: shifted up by
+// 512 units it is positive, so the quotient rounded down and the remainder
+// come from one unsigned division, without branches (the sign of a chroma
+// difference is not predictable) and in a form the vectoriser takes.
+inline int16_t ColourEntry(int32_t num) {
+  constexpr uint32_t den = 100000, bias = 512;
+  const uint32_t shifted = uint32_t(num + int32_t(bias * den));
+  const uint32_t q = shifted / den, rem = shifted - q * den;
+  const int32_t f = int32_t(q) - int32_t(bias);
+  return int16_t(f * 2 + int32_t(rem >= den / 2) + int32_t(rem > den / 2));
+}
 
-  static int16_t Entry(int64_t num) {
-    const int64_t den = 100000;
-    int64_t f = num >= 0 ? num / den : -((-num + den - 1) / den);
-    int64_t rem = num - f * den;
-    if (rem > den / 2) return int16_t((f + 1) * 2);
-    if (rem == den / 2) return int16_t(f * 2 + 1);
-    return int16_t(f * 2);
+// The three offsets of chroma samples (Cb, Cr), written out for pairs of
+// pixels that share them.
+HL_VECTOR_CLONES void ChromaPairOffsets(const uint8_t* __restrict pb, const uint8_t* __restrict pr,
+                                        int16_t* __restrict er, int16_t* __restrict eg, int16_t* __restrict eb,
+                                        int32_t pairs) {
+  for (int32_t i = 0; i < pairs; ++i) {
+    const int32_t b = pb[i] - 128, r = pr[i] - 128;
+    const int16_t red = ColourEntry(140200 * r), green = ColourEntry(-34414 * b - 71414 * r),
+                  blue = ColourEntry(177200 * b);
+    er[2 * i] = red, er[2 * i + 1] = red;
+    eg[2 * i] = green, eg[2 * i + 1] = green;
+    eb[2 * i] = blue, eb[2 * i + 1] = blue;
   }
-  colourTables() : green(65536) {
-    for (int i = 0; i < 256; ++i) {
-      red[size_t(i)] = Entry(140200 * int64_t(i - 128));
-      blue[size_t(i)] = Entry(177200 * int64_t(i - 128));
-    }
-    for (int cb = 0; cb < 256; ++cb)
-      for (int cr = 0; cr < 256; ++cr)
-        green[size_t(cb * 256 + cr)] = Entry(-34414 * int64_t(cb - 128) - 71414 * int64_t(cr - 128));
-    for (int v = 0; v < 1024; ++v) clamp[size_t(v)] = uint8_t(std::clamp(v - 384, 0, 255));
-  }
-  // y plus the offset x + 1/2 (x = e >> 1) when e is odd: halves go to the
-  // even neighbour.
-  uint32_t Apply(int32_t y, int32_t e) const {
-    int32_t v = y + (e >> 1);
-    v += e & v & 1;
-    return clamp[size_t(v + 384)];
-  }
-};
+}
 
-const colourTables& Colours() {
-  static const colourTables tables;
-  return tables;
+// The same for one chroma sample per pixel position (`shift` 0) or any
+// other repetition.
+void ChromaOffsetsAt(const uint8_t* pb, int32_t shiftB, const uint8_t* pr, int32_t shiftR, int16_t* er, int16_t* eg,
+                     int16_t* eb, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) {
+    const int32_t b = pb[x >> shiftB] - 128, r = pr[x >> shiftR] - 128;
+    er[x] = ColourEntry(140200 * r);
+    eg[x] = ColourEntry(-34414 * b - 71414 * r);
+    eb[x] = ColourEntry(177200 * b);
+  }
+}
+
+// y plus the offset of entry e, clamped: the offset is x + 1/2
+// (x = e >> 1) when e is odd, and the half goes to the even neighbour. Every
+// value fits in 16 bits (|e| < 512), so the vector code works on 16-bit lanes.
+inline uint16_t Apply(int16_t y, int16_t e) {
+  int16_t v = int16_t(y + (e >> 1));
+  v = int16_t(v + (e & v & 1));
+  return uint16_t(std::clamp<int16_t>(v, 0, 255));
+}
+
+// One row of pixels from luma samples and the three offsets per pixel; a
+// plain loop over arrays that the compiler turns into vector code.
+HL_VECTOR_CLONES void ConvertPixels(const uint8_t* __restrict luma, const int16_t* __restrict er, const int16_t* __restrict eg,
+                   const int16_t* __restrict eb, uint32_t* __restrict out, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) {
+    const int16_t l = luma[x];
+    out[x] = uint32_t(Apply(l, er[x])) << 16 | uint32_t(Apply(l, eg[x])) << 8 | Apply(l, eb[x]);
+  }
+}
+
+void GreyPixels(const uint8_t* __restrict in, uint32_t* __restrict out, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) out[x] = uint32_t(in[x]) * 0x010101u;
 }
 
 // ---------------------------------------------------------------------------
@@ -331,7 +401,20 @@ const colourTables& Colours() {
 
 class jpegDecoder {
  public:
-  jpegDecoder(std::span<const uint8_t> bytes, imageData& frame) : data_(bytes), frame_(frame) {}
+  // Decodes into the frame, or hands rows to `rows` when it is given (the
+  // frame is then left alone).
+  jpegDecoder(std::span<const uint8_t> bytes, imageData& frame, const jpegRowOutput* rows = nullptr)
+      : data_(bytes), frame_(frame), rowOutput_(rows) {}
+
+  // Decodes, then gives the row reader the rows the data did not reach.
+  void RunAndFinish() {
+    Run();
+    if (!rowOutput_ || stopped_ || height_ <= 0) return;
+    if (!began_ && !Begin()) return;
+    band_.assign(size_t(width_), 0);
+    for (; rowsDone_ < height_; ++rowsDone_)
+      if (!rowOutput_->rows(band_)) return;
+  }
 
   void Run() {
     size_t pos = 0;
@@ -383,7 +466,15 @@ class jpegDecoder {
     // Greyscale and YCbCr are decoded; other component counts are refused.
     if ((count != 1 && count != 3) || s.size() < 6 + 3 * count) return false;
     int64_t fillable = (int64_t(bytesAfter) + 1) * kPixelsPerByte;
-    if (!ImageAllocate(frame_, width, height, fillable)) return false;
+    if (rowOutput_) {
+      // The reader learns the size when the scan starts, so that only the
+      // last frame header before it counts, as for a frame.
+      if (began_ || !ImageSizeFits(width, height, fillable)) return false;
+    } else if (!ImageAllocate(frame_, width, height, fillable)) {
+      return false;
+    }
+    width_ = int32_t(width);
+    height_ = int32_t(height);
     components_.assign(count, component{});
     for (size_t i = 0; i < count; ++i) {
       component& c = components_[i];
@@ -464,13 +555,24 @@ class jpegDecoder {
     if (hMax > 2 || vMax > 2) return;
 
     const int32_t mcuWidth = 8 * hMax, mcuHeight = 8 * vMax;
-    const int32_t mcusX = (frame_.width + mcuWidth - 1) / mcuWidth;
-    const int32_t mcusY = (frame_.height + mcuHeight - 1) / mcuHeight;
+    const int32_t mcusX = (width_ + mcuWidth - 1) / mcuWidth;
+    const int32_t mcusY = (height_ + mcuHeight - 1) / mcuHeight;
     for (component& c : components_) {
       c.shiftX = c.h < hMax;
       c.shiftY = c.v < vMax;
       c.stride = mcusX * c.h * 8;
       c.plane.assign(size_t(c.stride) * size_t(c.v * 8), 0);
+    }
+    // Scratch rows for the conversion, one pixel wider so that a repeated
+    // chroma pair may write past an odd width.
+    const size_t scratch = size_t(mcusX) * size_t(mcuWidth) + 1;
+    offsetRed_.assign(scratch, 0);
+    offsetGreen_.assign(scratch, 0);
+    offsetBlue_.assign(scratch, 0);
+    luma_.assign(scratch, 0);
+    if (rowOutput_) {
+      if (!Begin()) return;
+      band_.assign(size_t(width_) * size_t(mcuHeight), 0);
     }
 
     bitReader bits(data_.data() + dataStart, data_.data() + data_.size());
@@ -479,26 +581,39 @@ class jpegDecoder {
     for (int32_t my = 0; my < mcusY; ++my) {
       for (int32_t mx = 0; mx < mcusX; ++mx, ++mcu) {
         if (restartInterval_ && mcu > 0 && mcu % restartInterval_ == 0) {
-          if (!bits.Restart()) return ConvertRow(my, mx, mcuWidth, mcuHeight);
+          if (!bits.Restart()) return (void)ConvertRow(my, mx, mcuWidth, mcuHeight);
           for (component& c : components_) c.pred = 0;
         }
         for (component* c : order) {
           const quantTable& q = quant_[size_t(c->tq)];
           for (int32_t by = 0; by < c->v; ++by) {
             for (int32_t bx = 0; bx < c->h; ++bx) {
-              if (!DecodeBlock(bits, *c, q, block)) return ConvertRow(my, mx, mcuWidth, mcuHeight);
+              bool ac = false;
+              if (!DecodeBlock(bits, *c, q, block, ac)) return (void)ConvertRow(my, mx, mcuWidth, mcuHeight);
               uint8_t* out = c->plane.data() + size_t(by * 8) * size_t(c->stride) + size_t((mx * c->h + bx) * 8);
-              InverseDct(block, out, c->stride);
+              if (ac)
+                InverseDct(block, out, c->stride);
+              else
+                InverseDctFlat(block[0], out, c->stride);
             }
           }
         }
-        if (bits.Overrun()) return ConvertRow(my, mx, mcuWidth, mcuHeight);
+        if (bits.Overrun()) return (void)ConvertRow(my, mx, mcuWidth, mcuHeight);
       }
-      ConvertRow(my, mcusX, mcuWidth, mcuHeight);
+      if (!ConvertRow(my, mcusX, mcuWidth, mcuHeight)) return;
     }
   }
 
-  bool DecodeBlock(bitReader& bits, component& c, const quantTable& q, int16_t* block) {
+  bool Begin() {
+    began_ = true;
+    if (rowOutput_->begin(width_, height_)) return true;
+    stopped_ = true;
+    return false;
+  }
+
+  // Decodes one block's coefficients, dequantised, and tells whether any
+  // coefficient besides the DC one was coded (`acCoded`).
+  bool DecodeBlock(bitReader& bits, component& c, const quantTable& q, int16_t* block, bool& acCoded) {
     std::memset(block, 0, 64 * sizeof(int16_t));
     int32_t size = bits.Decode(dc_[size_t(c.td)]);
     if (size < 0 || size > 11) return false;
@@ -514,6 +629,7 @@ class jpegDecoder {
         if (k > 63) return false;
         int32_t z = kZigzag[k++];
         block[z] = ClampCoefficient(int64_t(fast >> 8) * q.q[size_t(z)]);
+        acCoded = true;
         continue;
       }
       int32_t rs = bits.Decode(ac);
@@ -528,52 +644,64 @@ class jpegDecoder {
       if (k > 63) return false;
       int32_t z = kZigzag[k++];
       block[z] = ClampCoefficient(int64_t(Extend(bits.Bits(s), s)) * q.q[size_t(z)]);
+      acCoded = true;
     }
     return true;
   }
 
-  // Converts the first `mcus` MCUs of MCU row `my` into pixels.
-  void ConvertRow(int32_t my, int32_t mcus, int32_t mcuWidth, int32_t mcuHeight) {
+  // Converts the first `mcus` MCUs of MCU row `my` into pixels: into the
+  // frame, or into the band handed to the row reader (columns not reached
+  // stay 0). False when the reader stops the decoding.
+  bool ConvertRow(int32_t my, int32_t mcus, int32_t mcuWidth, int32_t mcuHeight) {
     const int32_t y0 = my * mcuHeight;
-    const int32_t rows = std::min(mcuHeight, frame_.height - y0);
-    const int32_t columns = std::min(mcus * mcuWidth, frame_.width);
-    if (columns <= 0 || rows <= 0) return;
-    uint32_t* pixels = frame_.pixels.data() + size_t(y0) * size_t(frame_.width);
+    const int32_t rows = std::min(mcuHeight, height_ - y0);
+    const int32_t columns = std::min(mcus * mcuWidth, width_);
+    if (rows <= 0) return true;
+    uint32_t* pixels = rowOutput_ ? band_.data() : frame_.pixels.data() + size_t(y0) * size_t(width_);
+    if (columns > 0) ConvertRows(pixels, rows, columns);
+    if (!rowOutput_) return true;
+    if (columns < width_)
+      for (int32_t y = 0; y < rows; ++y)
+        std::fill(pixels + size_t(y) * size_t(width_) + size_t(columns), pixels + size_t(y + 1) * size_t(width_), 0u);
+    rowsDone_ += rows;
+    if (rowOutput_->rows(std::span<const uint32_t>(pixels, size_t(rows) * size_t(width_)))) return true;
+    stopped_ = true;
+    return false;
+  }
+
+  void ConvertRows(uint32_t* pixels, int32_t rows, int32_t columns) {
     if (components_.size() == 1) {
       const component& c = components_[0];
-      for (int32_t y = 0; y < rows; ++y) {
-        const uint8_t* in = c.plane.data() + size_t(y) * size_t(c.stride);
-        uint32_t* out = pixels + size_t(y) * size_t(frame_.width);
-        for (int32_t x = 0; x < columns; ++x) out[x] = uint32_t(in[x]) * 0x010101u;
-      }
+      for (int32_t y = 0; y < rows; ++y)
+        GreyPixels(c.plane.data() + size_t(y) * size_t(c.stride), pixels + size_t(y) * size_t(width_), columns);
       return;
     }
-    const colourTables& t = Colours();
     const component &cy = components_[0], &cb = components_[1], &cr = components_[2];
+    int32_t chromaRows = -1;  // the chroma rows whose offsets are ready, as (b << 16) | r
     for (int32_t y = 0; y < rows; ++y) {
+      const int32_t yb = y >> cb.shiftY, yr = y >> cr.shiftY;
+      if ((yb << 16 | yr) != chromaRows) {
+        chromaRows = yb << 16 | yr;
+        ChromaOffsets(cb.plane.data() + size_t(yb) * size_t(cb.stride), cb.shiftX,
+                      cr.plane.data() + size_t(yr) * size_t(cr.stride), cr.shiftX, columns);
+      }
       const uint8_t* py = cy.plane.data() + size_t(y >> cy.shiftY) * size_t(cy.stride);
-      const uint8_t* pb = cb.plane.data() + size_t(y >> cb.shiftY) * size_t(cb.stride);
-      const uint8_t* pr = cr.plane.data() + size_t(y >> cr.shiftY) * size_t(cr.stride);
-      uint32_t* out = pixels + size_t(y) * size_t(frame_.width);
-      if (!cy.shiftX && cb.shiftX == cr.shiftX) {
-        // Full-resolution luma; chroma shared by 1 or 2 neighbouring pixels.
-        const int32_t step = 1 << cb.shiftX;
-        for (int32_t x = 0, cx = 0; x < columns; x += step, ++cx) {
-          int32_t b = pb[cx], r = pr[cx];
-          int32_t er = t.red[size_t(r)], eb = t.blue[size_t(b)], eg = t.green[size_t(b * 256 + r)];
-          for (int32_t i = 0; i < step && x + i < columns; ++i) {
-            int32_t l = py[x + i];
-            out[x + i] = t.Apply(l, er) << 16 | t.Apply(l, eg) << 8 | t.Apply(l, eb);
-          }
-        }
-        continue;
+      if (cy.shiftX) {
+        for (int32_t x = 0; x < columns; ++x) luma_[size_t(x)] = py[x >> 1];
+        py = luma_.data();
       }
-      for (int32_t x = 0; x < columns; ++x) {
-        int32_t l = py[x >> cy.shiftX], b = pb[x >> cb.shiftX], r = pr[x >> cr.shiftX];
-        out[x] = t.Apply(l, t.red[size_t(r)]) << 16 | t.Apply(l, t.green[size_t(b * 256 + r)]) << 8 |
-                 t.Apply(l, t.blue[size_t(b)]);
-      }
+      ConvertPixels(py, offsetRed_.data(), offsetGreen_.data(), offsetBlue_.data(),
+                    pixels + size_t(y) * size_t(width_), columns);
     }
+  }
+
+  // The colour offsets of one row of pixels from one row of each chroma
+  // plane, each chroma sample repeated over the pixels it covers.
+  void ChromaOffsets(const uint8_t* pb, int32_t shiftB, const uint8_t* pr, int32_t shiftR, int32_t n) {
+    if (shiftB && shiftR)
+      ChromaPairOffsets(pb, pr, offsetRed_.data(), offsetGreen_.data(), offsetBlue_.data(), (n + 1) / 2);
+    else
+      ChromaOffsetsAt(pb, shiftB, pr, shiftR, offsetRed_.data(), offsetGreen_.data(), offsetBlue_.data(), n);
   }
 
   std::span<const uint8_t> data_;
@@ -582,6 +710,18 @@ class jpegDecoder {
   std::array<quantTable, 4> quant_;
   std::array<huffmanTable, 4> dc_, ac_;
   int32_t restartInterval_ = 0;
+  int32_t width_ = 0, height_ = 0;  // the picture's size once a frame header was accepted
+  // Per-pixel colour offsets of the row being converted, and luma repeated
+  // for layouts whose luma is subsampled too.
+  std::vector<int16_t> offsetRed_, offsetGreen_, offsetBlue_;
+  std::vector<uint8_t> luma_;
+  // Decoding row by row: the reader, one MCU row of pixels, the rows handed
+  // over so far, and whether the reader was told the size or stopped us.
+  const jpegRowOutput* rowOutput_ = nullptr;
+  std::vector<uint32_t> band_;
+  int32_t rowsDone_ = 0;
+  bool began_ = false;
+  bool stopped_ = false;
 };
 
 }  // namespace
@@ -597,6 +737,12 @@ void ImageJPGStop() { g = jpgState{}; }
 void ImageDecodeJPEG(std::span<const uint8_t> bytes, imageData& frame) {
   jpegDecoder(bytes, frame).Run();
   frame.bitsPerPixel = 24;
+}
+
+void ImageDecodeJPEGRows(std::span<const uint8_t> bytes, const jpegRowOutput& output) {
+  if (!output.begin || !output.rows) return;
+  imageData unused;
+  jpegDecoder(bytes, unused, &output).RunAndFinish();
 }
 
 void ImageLoadJPEG(const std::string& fileName, imageData* frame) {

@@ -9,6 +9,13 @@
 // Loeffler-Ligtenberg-Moschytz transform, and Huffman codes are looked up nine
 // bits at a time.
 //
+// Samples are decoded one MCU row at a time into small per-component planes,
+// and each finished MCU row is turned into pixels in one pass that repeats
+// the chroma samples and converts the colours together, either straight
+// into the frame or, for a reader that wants rows (the toolkit writing a
+// file), into a band of rows handed over and then reused: no full-picture
+// buffer besides the frame itself.
+//
 // Other frame types (progressive, extended, lossless, hierarchical,
 // arithmetic coding) and files of other component counts yield no pixels:
 // the frame stays 0 x 0. An error inside the compressed data stops decoding
@@ -18,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -31,3 +39,17 @@ void ImageJPGStop();
 void ImageLoadJPEG(const std::string& fileName, imageData* frame);
 // Decodes a JPEG file held in memory into the frame.
 void ImageDecodeJPEG(std::span<const uint8_t> bytes, imageData& frame);
+
+// A reader of a picture decoded row by row.
+struct jpegRowOutput {
+  // Called once with the picture's size, after the same size checks as for a
+  // frame; false stops decoding.
+  std::function<bool(int32_t width, int32_t height)> begin;
+  // Called with the next whole rows, top first (width values each, as in
+  // imageData::pixels); every row is handed over once, and rows the data does
+  // not reach come as 0. False stops decoding.
+  std::function<bool(std::span<const uint32_t> rows)> rows;
+};
+// Decodes like ImageDecodeJPEG without keeping the picture. `begin` is not
+// called when the file yields no pixels (the frame would stay 0 x 0).
+void ImageDecodeJPEGRows(std::span<const uint8_t> bytes, const jpegRowOutput& output);

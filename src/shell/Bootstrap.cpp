@@ -25,7 +25,7 @@ namespace {
 struct moduleSteps {
   void (*start)();
   void (*stop)();
-  bool sound = false;  // a sound module: left out when nothing will play
+  uint32_t group = kModulesFiles;  // started only when the group is asked for
 };
 
 // Start order; stop runs the same table backwards.
@@ -39,30 +39,32 @@ constexpr moduleSteps kModules[] = {
     {ModelStart, ModelStop},
     {FontStart, FontStop},
     {IniStart, IniStop},
-    {InputStart, InputStop},
-    {GraphicsStart, GraphicsStop},
-    {RenderStart, RenderStop},
+    {InputStart, InputStop, kModulesVideo},
+    {GraphicsStart, GraphicsStop, kModulesVideo},
+    {RenderStart, RenderStop, kModulesVideo},
     {MatStart, MatStop},
-    {OggBindingStart, OggBindingStop, true},
-    {OpenALBindingStart, OpenALBindingStop, true},
-    {AudioInit, AudioShutdown, true},
-    {StateStart, StateStop},
-    {ScriptInit, ScriptShutdown},
-    {GameLayerReset, GameLayerReset},
+    {OggBindingStart, OggBindingStop, kModulesSound},
+    {OpenALBindingStart, OpenALBindingStop, kModulesSound},
+    {AudioInit, AudioShutdown, kModulesSound},
+    {StateStart, StateStop, kModulesGame},
+    {ScriptInit, ScriptShutdown, kModulesGame},
+    {GameLayerReset, GameLayerReset, kModulesGame},
 };
 
-// Whether the sound modules were started, so that stopping matches.
-bool g_soundStarted = false;
+// The groups that were started, so that stopping matches.
+uint32_t g_started = kModulesFiles;
+
+bool Wanted(const moduleSteps& m, uint32_t groups) { return m.group == kModulesFiles || (m.group & groups) != 0; }
 
 }  // namespace
 
-void ModulesStart(bool sound) {
-  g_soundStarted = sound;
+void ModulesStart(uint32_t groups) {
+  g_started = groups;
   for (const moduleSteps& m : kModules)
-    if (sound || !m.sound) m.start();
+    if (Wanted(m, groups)) m.start();
 }
 
 void ModulesStop() {
   for (size_t i = std::size(kModules); i-- > 0;)
-    if (g_soundStarted || !kModules[i].sound) kModules[i].stop();
+    if (Wanted(kModules[i], g_started)) kModules[i].stop();
 }

@@ -102,10 +102,13 @@ TEST_F(HlcImageTest, ConvertWritesPpmAndPam) {
 // A command that plays nothing starts no sound: on a machine without a sound
 // card (OpenAL sent to ALSA here, which finds none) it prints nothing.
 TEST_F(HlcImageTest, AConversionLeavesTheSoundDeviceAlone) {
-  test::runResult r = test::Run({test::HlcPath(), "image", "convert", Path("pic.bmp"), Path("quiet.ppm")}, 60,
-                                {"ALSOFT_DRIVERS=alsa"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
+  for (std::vector<std::string> args : {std::vector<std::string>{"convert", Path("pic.bmp"), Path("quiet.ppm")},
+                                        std::vector<std::string>{"info", Path("pic.bmp")}}) {
+    args.insert(args.begin(), {test::HlcPath(), "image"});
+    test::runResult r = test::Run(args, 60, {"ALSOFT_DRIVERS=alsa"});
+    EXPECT_EQ(r.status, 0) << args[2];
+    EXPECT_EQ(r.err, "") << args[2];
+  }
 }
 
 TEST_F(HlcImageTest, ErrorsExitWithStatusOne) {

@@ -14,6 +14,7 @@
 
 #include "image/ImageTestSupport.h"
 #include "image/rynImage.h"
+#include "image/rynImageJPG.h"
 
 namespace {
 
@@ -230,6 +231,78 @@ TEST_F(ReferenceTest, CjpegFilesMatchDjpegWithinTwo) {
     EXPECT_LE(worst, 2) << c.name;
     EXPECT_EQ(image->bitsPerPixel, 24);
   }
+}
+
+// Decoding row by row (the toolkit's conversion) gives exactly the frame's
+// pixels, also when the data ends early or is damaged, and the toolkit's
+// file holds the same pixels.
+TEST_F(ReferenceTest, RowByRowDecodingGivesTheFramePixels) {
+  struct rowCase {
+    const char* name;
+    std::vector<std::string> source, cjpeg;
+  } cases[] = {
+      {"420-odd", {"wizard:", "-crop", "203x77+40+60", "+repage"}, {"-sample", "2x2", "-quality", "90"}},
+      {"444-restart", {"rose:"}, {"-sample", "1x1", "-restart", "2B"}},
+      {"422", {"rose:"}, {"-sample", "2x1"}},
+      {"grey", {"wizard:", "-crop", "50x41+60+90", "+repage", "-colorspace", "gray"}, {"-grayscale"}},
+  };
+  for (const rowCase& c : cases) {
+    std::string ppm = Path(std::string(c.name) + ".ppm");
+    std::vector<std::string> make = {"convert"};
+    make.insert(make.end(), c.source.begin(), c.source.end());
+    make.push_back("ppm:" + ppm);
+    RunTool(make);
+    std::vector<std::string> encode = {"cjpeg"};
+    encode.insert(encode.end(), c.cjpeg.begin(), c.cjpeg.end());
+    encode.insert(encode.end(), {"-outfile", Path("whole.jpg"), ppm});
+    RunTool(encode);
+    const std::string whole = test::ReadFile(Path("whole.jpg"));
+    std::string damaged = whole;
+    damaged[damaged.size() * 2 / 3] = char(0xFF);  // a marker in the middle of the data
+    std::string zeroed = whole;
+    std::fill(zeroed.begin() + std::ptrdiff_t(zeroed.size() / 2), zeroed.end() - 2, char(0));
+    const std::pair<const char*, std::string> files[] = {
+        {"whole", whole}, {"cut", whole.substr(0, whole.size() * 3 / 4)}, {"damaged", damaged},
+        {"zeroed", zeroed}, {"headers only", whole.substr(0, whole.find("\xFF\xDA"))}};
+    for (const auto& [what, bytes] : files) {
+      const std::string label = std::string(c.name) + " " + what;
+      std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+      imageData frame;
+      ImageDecodeJPEG(data, frame);
+      int32_t width = -1, height = -1;
+      std::vector<uint32_t> rows;
+      ImageDecodeJPEGRows(data, {[&](int32_t w, int32_t h) { return width = w, height = h, true; },
+                                 [&](std::span<const uint32_t> r) {
+                                   EXPECT_EQ(r.size() % size_t(std::max(width, 1)), 0u) << label;
+                                   rows.insert(rows.end(), r.begin(), r.end());
+                                   return true;
+                                 }});
+      if (frame.width == 0) {
+        EXPECT_EQ(width, -1) << label << ": a picture without pixels is not begun";
+        continue;
+      }
+      EXPECT_EQ(width, frame.width) << label;
+      EXPECT_EQ(height, frame.height) << label;
+      EXPECT_TRUE(rows == frame.pixels) << label;
+    }
+    // A reader that stops is not called again.
+    int calls = 0;
+    ImageDecodeJPEGRows(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(whole.data()), whole.size()),
+                        {[](int32_t, int32_t) { return true; }, [&](std::span<const uint32_t>) { return ++calls, false; }});
+    EXPECT_EQ(calls, 1) << c.name;
+  }
+  // The toolkit writes the frame's pixels.
+  imageLink image;
+  ImageLoad("whole.jpg", image);
+  ASSERT_GT(image->width, 0);
+  test::runResult r = test::Run({test::HlcPath(), "image", "convert", Path("whole.jpg"), Path("out.ppm")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  rgbaImage written = ParsePnm(test::ReadFile(Path("out.ppm")));
+  ASSERT_EQ(written.width, image->width);
+  ASSERT_EQ(written.data.size(), image->pixels.size() * 3);
+  for (size_t i = 0; i < image->pixels.size(); ++i)
+    for (int k = 0; k < 3; ++k)
+      ASSERT_EQ(uint8_t(written.data[3 * i + size_t(k)]), uint8_t(image->pixels[i] >> (16 - 8 * k))) << i;
 }
 
 TEST_F(ReferenceTest, SixteenBitQuantisationTablesMatchDjpeg) {

@@ -16,7 +16,7 @@ const char* const kUsage =
 
 int RunDisplays(const hlcArgs& args) {
   if (!args.empty()) return HlcFail("displays", "takes no arguments");
-  HlcEngineStart(".");
+  HlcEngineStart(".", {}, kModulesVideo);
   if (!PlatformVideoStarted()) {
     HlcEngineStop();
     return HlcFail("displays", "no display is reachable (is DISPLAY set?)");

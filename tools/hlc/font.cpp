@@ -143,7 +143,7 @@ int Build(const std::string& ttf, int pixels, const std::string& out, int first,
 int Info(const std::string& path) {
   if (!fs::is_regular_file(path)) return HlcFail("font", "no such file: " + path);
   fs::path absolute = fs::absolute(path);
-  HlcEngineStart(absolute.parent_path().string());
+  HlcEngineStart(absolute.parent_path().string(), {}, kModulesFiles);
   std::optional<fontFile> font = FontFileRead(absolute.filename().string());
   HlcEngineStop();
   if (!font) return HlcFail("font", "not a readable font: " + path);

@@ -297,7 +297,7 @@ struct checker {
 int Check(const std::string& folder) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return HlcFail("game", "no such folder: " + folder);
-  HlcEngineStart(fs::absolute(folder).string(), {}, true);  // sounds are opened to check them
+  HlcEngineStart(fs::absolute(folder).string(), {}, kModulesAll);  // sounds are opened to check them
   checker c;
   c.Run(fs::absolute(folder), true);
   const size_t files = c.files.size();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/Bootstrap.h"
+
 using hlcArgs = std::vector<std::string>;
 
 struct hlcCommand {
@@ -29,8 +31,11 @@ int HlcFail(const std::string& command, const std::string& message);
 
 // Starts the engine's modules as the runtime does, on the given game folder,
 // with log lines going to standard error; extra switches join the command
-// line the modules see. The sound modules start only for a command that
-// plays or opens sounds, so the others never touch the sound device.
-// HlcEngineStop stops them in reverse order.
-void HlcEngineStart(const std::string& gameFolder, const hlcArgs& switches = {}, bool sound = false);
+// line the modules see. A command names the module groups it uses (see
+// moduleGroup): the file modules always start, video only for commands that
+// open windows or scripts, sound only for those that play or open sounds, so
+// a command that reads files never reaches the window system or the sound
+// device. HlcEngineStop stops them in reverse order.
+void HlcEngineStart(const std::string& gameFolder, const hlcArgs& switches = {},
+                    uint32_t groups = kModulesVideo | kModulesGame);
 void HlcEngineStop();

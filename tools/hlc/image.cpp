@@ -1,13 +1,23 @@
 // hlc image: shows what the engine's image loader makes of a file, and writes
-// a decoded frame as PPM or PAM for other tools to compare or view.
+// a decoded frame as PPM or PAM for other tools to compare or view. A JPEG's
+// first frame is written while it is decoded, a band of rows at a time, so
+// a large picture is never held whole; other formats are decoded into a
+// frame and written from it.
 #include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <bit>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "framework/rynUtilities.h"
 #include "hlcCommand.h"
 #include "image/rynImage.h"
+#include "image/rynImageJPG.h"
 
 namespace fs = std::filesystem;
 
@@ -35,7 +45,7 @@ int Load(const std::string& file, imageLink& image) {
   if (!fs::is_regular_file(file, ec)) return Fail("no such file \"" + file + "\"");
   if (!ImageIsSupported(file)) return Fail("unsupported image type \"" + file + "\"");
   fs::path path = fs::absolute(file, ec);
-  HlcEngineStart(path.parent_path().string() + "/");
+  HlcEngineStart(path.parent_path().string() + "/", {}, kModulesFiles);
   ImageLoad(path.filename().string(), image);
   HlcEngineStop();
   return 0;
@@ -51,23 +61,93 @@ int Info(const hlcArgs& args) {
   return 0;
 }
 
-bool WriteFrame(const imageData& frame, const std::string& out, bool alpha) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(out.c_str(), "wb"), std::fclose);
-  if (!f) return false;
-  if (alpha)
-    std::fprintf(f.get(), "P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n", frame.width,
-                 frame.height);
-  else
-    std::fprintf(f.get(), "P6\n%d %d\n255\n", frame.width, frame.height);
-  std::string bytes;
-  bytes.reserve(frame.pixels.size() * (alpha ? 4 : 3));
-  for (uint32_t p : frame.pixels) {
-    bytes += char(p >> 16);
-    bytes += char(p >> 8);
-    bytes += char(p);
-    if (alpha) bytes += char(p >> 24);
+// Writes PPM or PAM from pixels handed over in pieces of whole rows; the
+// bytes of one piece at a time are formed in a buffer that is reused.
+static_assert(std::endian::native == std::endian::little, "pixel bytes are formed in little-endian words");
+class pixelWriter {
+ public:
+  pixelWriter(const std::string& out, bool alpha) : out_(out), alpha_(alpha) {}
+
+  // Creates the file and writes the header; false when it cannot.
+  bool Open(int32_t width, int32_t height) {
+    file_.reset(std::fopen(out_.c_str(), "wb"));
+    if (!file_) return Failed();
+    if (alpha_)
+      std::fprintf(file_.get(), "P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n", width,
+                   height);
+    else
+      std::fprintf(file_.get(), "P6\n%d %d\n255\n", width, height);
+    return true;
   }
-  return std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size() && std::fflush(f.get()) == 0;
+
+  bool Write(std::span<const uint32_t> pixels) {
+    if (!file_ || failed_) return false;
+    const size_t depth = alpha_ ? 4 : 3;
+    // Each pixel is stored as four bytes R, G, B and alpha (or a byte the
+    // next pixel overwrites), so one spare byte follows the last pixel.
+    bytes_.resize(pixels.size() * depth + 1);
+    uint8_t* b = bytes_.data();
+    for (const uint32_t p : pixels) {
+      const uint32_t rgb = __builtin_bswap32(p) >> 8;  // R, G, B, 0 in memory
+      const uint32_t bytes = alpha_ ? rgb | (p & 0xFF000000u) : rgb;
+      std::memcpy(b, &bytes, 4);
+      b += depth;
+    }
+    const size_t size = pixels.size() * depth;
+    if (std::fwrite(bytes_.data(), 1, size, file_.get()) != size) return Failed();
+    return true;
+  }
+
+  // Finishes the file; false when anything could not be written.
+  bool Close() {
+    if (!file_) return false;
+    const bool ok = !failed_ && std::fflush(file_.get()) == 0;
+    return std::fclose(file_.release()) == 0 && ok;
+  }
+
+ private:
+  bool Failed() {
+    failed_ = true;
+    return false;
+  }
+  std::string out_;
+  bool alpha_;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{nullptr, std::fclose};
+  std::vector<uint8_t> bytes_;
+  bool failed_ = false;
+};
+
+// Rows handed to the writer at a time when writing a whole frame.
+constexpr size_t kWriteRows = 16;
+
+bool WriteFrame(const imageData& frame, const std::string& out, bool alpha) {
+  pixelWriter w(out, alpha);
+  if (!w.Open(frame.width, frame.height)) return false;
+  const size_t width = size_t(frame.width);
+  for (size_t row = 0; row < size_t(frame.height); row += kWriteRows) {
+    const size_t rows = std::min(kWriteRows, size_t(frame.height) - row);
+    if (!w.Write(std::span<const uint32_t>(frame.pixels).subspan(row * width, rows * width))) break;
+  }
+  return w.Close();
+}
+
+// Converts a JPEG's only frame while decoding it; the same checks and
+// messages as the general path.
+int ConvertJpeg(const std::string& file, const std::string& out, bool alpha) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return Fail("no such file \"" + file + "\"");
+  fs::path path = fs::absolute(file, ec);
+  HlcEngineStart(path.parent_path().string() + "/", {}, kModulesFiles);
+  std::optional<std::vector<uint8_t>> bytes = ImageReadFile(path.filename().string());
+  HlcEngineStop();
+  pixelWriter w(out, alpha);
+  bool begun = false;
+  jpegRowOutput rows{[&](int32_t width, int32_t height) { return begun = true, w.Open(width, height); },
+                     [&](std::span<const uint32_t> pixels) { return w.Write(pixels); }};
+  if (bytes) ImageDecodeJPEGRows(*bytes, rows);
+  if (!begun) return Fail("frame 1 has no pixels");
+  if (!w.Close()) return Fail("cannot write \"" + out + "\"");
+  return 0;
 }
 
 int Convert(const hlcArgs& args) {
@@ -87,6 +167,8 @@ int Convert(const hlcArgs& args) {
   const std::string& out = args[2];
   std::string ext = UtilUpperCase(fs::path(out).extension().string());
   if (ext != ".PPM" && ext != ".PAM") return Fail("OUT must end in .ppm or .pam");
+  if (wanted == 1 && UtilUpperCase(fs::path(args[1]).extension().string()) == ".JPG")
+    return ConvertJpeg(args[1], out, ext == ".PAM");
   imageLink image;
   if (int status = Load(args[1], image)) return status;
   const imageData* frame = image.get();

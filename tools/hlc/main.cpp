@@ -38,13 +38,13 @@ int HlcFail(const std::string& command, const std::string& message) {
   return 1;
 }
 
-void HlcEngineStart(const std::string& gameFolder, const hlcArgs& switches, bool sound) {
+void HlcEngineStart(const std::string& gameFolder, const hlcArgs& switches, uint32_t groups) {
   std::vector<const char*> argv{"hlc", "-game", gameFolder.c_str()};
   for (const std::string& s : switches) argv.push_back(s.c_str());
   UtilSetCommandLine(int(argv.size()), argv.data());
   LogSetEcho(true);
   PlatformStart();
-  ModulesStart(sound);
+  ModulesStart(groups);
 }
 
 void HlcEngineStop() {

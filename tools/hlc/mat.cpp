@@ -65,7 +65,7 @@ int Build(const std::string& imagePath, const std::string& out, const std::strin
   std::string error;
   if (!namesPath.empty() && !ReadNames(namesPath, names, error)) return HlcFail("mat", error);
   fs::path absolute = fs::absolute(imagePath);
-  HlcEngineStart(absolute.parent_path().string());
+  HlcEngineStart(absolute.parent_path().string(), {}, kModulesFiles);
   imageLink image;
   ImageLoad(absolute.filename().string(), image);
   HlcEngineStop();
@@ -116,7 +116,7 @@ int Build(const std::string& imagePath, const std::string& out, const std::strin
 int Info(const std::string& path) {
   if (!fs::is_regular_file(path)) return HlcFail("mat", "no such file: " + path);
   fs::path absolute = fs::absolute(path);
-  HlcEngineStart(absolute.parent_path().string());
+  HlcEngineStart(absolute.parent_path().string(), {}, kModulesFiles);
   matRaw raw = MatOpenRaw(absolute.filename().string());
   HlcEngineStop();
   if (raw.entries.empty()) return HlcFail("mat", "not a readable region map: " + path);

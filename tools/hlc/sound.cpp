@@ -97,7 +97,8 @@ int RunSound(const hlcArgs& args) {
   }
   std::string folder, name;
   if (!Locate(a, folder, name)) return HlcFail("sound", "no such file: " + a.file);
-  HlcEngineStart(folder, {}, true);
+  // Reading a header needs only the file modules; playing needs the sound ones.
+  HlcEngineStart(folder, {}, a.action == "play" ? kModulesSound : kModulesFiles);
   int status = a.action == "info" ? Info(name) : Play(name, a.loop);
   HlcEngineStop();
   return status;
