@@ -312,7 +312,7 @@ int Check(const std::string& folder) {
 int Usage(const std::string& folder) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return HlcFail("game", "no such folder: " + folder);
-  HlcEngineStart(fs::absolute(folder).string(), {});
+  HlcEngineStart(fs::absolute(folder).string(), {}, kModulesFiles);  // reads scripts only
   checker c;
   c.Run(fs::absolute(folder), false);
   HlcEngineStop();
