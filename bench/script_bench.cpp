@@ -5,13 +5,21 @@
 // of the best script time to the best Lua time, in processor time (the
 // process's own for the script, the child's for Lua, so that other load on
 // the machine counts less) and in wall time.
+//
+// BM_ScriptAgainstLua then runs the two side by side, one script run and one
+// Lua run per round, so that both see the same load; the last lines give the
+// median of the rounds' processor-time ratios and the spread of the script's
+// and Lua's processor times across the rounds ((slowest - fastest) / median).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -27,7 +35,9 @@
 namespace {
 
 constexpr int32_t kIterations = 10000000;
+constexpr int kRounds = 7;
 double bestScript = 0, bestLua = 0, bestScriptCpu = 0, bestLuaCpu = 0;
+std::vector<double> roundScriptCpu, roundLuaCpu;
 
 double ProcessCpu() {
   timespec t{};
@@ -125,29 +135,66 @@ void BM_ScriptLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_ScriptLoop)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_LuaLoop(benchmark::State& state) {
+// Runs the loop in a lua5.4 process; false when it did not run it.
+bool LuaRun(double& cpuSeconds, double& wallSeconds) {
   const std::string command = "lua5.4 -e 'local i = 0 while i < " + std::to_string(kIterations) +
                               " do i = i + 1 end print(i)'";
+  auto start = std::chrono::steady_clock::now();
+  double cpu = ChildrenCpu();
+  std::FILE* p = popen(command.c_str(), "r");
+  if (!p) return false;
+  char line[64] = {};
+  bool ran = std::fgets(line, sizeof line, p) != nullptr;
+  int status = pclose(p);
+  if (!ran || status != 0 || std::atol(line) != kIterations) return false;
+  cpuSeconds = ChildrenCpu() - cpu;
+  wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return true;
+}
+
+void BM_LuaLoop(benchmark::State& state) {
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    double cpu = ChildrenCpu();
-    std::FILE* p = popen(command.c_str(), "r");
-    if (!p) {
-      state.SkipWithError("lua5.4 could not be started");
-      return;
-    }
-    char line[64] = {};
-    bool ran = std::fgets(line, sizeof line, p) != nullptr;
-    int status = pclose(p);
-    if (!ran || status != 0 || std::stol(line) != kIterations) {
+    double cpu, wall;
+    if (!LuaRun(cpu, wall)) {
       state.SkipWithError("lua5.4 did not run the loop (is the lua5.4 package installed?)");
       return;
     }
-    Keep(bestLuaCpu, ChildrenCpu() - cpu);
-    Keep(bestLua, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    Keep(bestLuaCpu, cpu);
+    Keep(bestLua, wall);
   }
 }
 BENCHMARK(BM_LuaLoop)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ScriptAgainstLua(benchmark::State& state) {
+  engine e;
+  if (!e.id) {
+    state.SkipWithError("the loop script did not load");
+    return;
+  }
+  for (auto _ : state) {
+    double cpu = ProcessCpu();
+    ScriptEventPost(e.id, 1, "GO");
+    roundScriptCpu.push_back(ProcessCpu() - cpu);
+    double luaCpu, luaWall;
+    if (!LuaRun(luaCpu, luaWall)) {
+      state.SkipWithError("lua5.4 did not run the loop (is the lua5.4 package installed?)");
+      return;
+    }
+    roundLuaCpu.push_back(luaCpu);
+  }
+}
+BENCHMARK(BM_ScriptAgainstLua)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double Spread(const std::vector<double>& v) {
+  auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  return (*hi - *lo) / Median(v);
+}
 
 }  // namespace
 
@@ -161,5 +208,16 @@ int main(int argc, char** argv) {
   if (bestScript > 0 && bestLua > 0)
     std::printf("wall time: best script loop %.1f ms, best Lua loop %.1f ms: script/Lua = %.2f\n", bestScript * 1000,
                 bestLua * 1000, bestScript / bestLua);
+  if (roundScriptCpu.size() == size_t(kRounds) && roundLuaCpu.size() == size_t(kRounds)) {
+    std::vector<double> ratios;
+    for (int i = 0; i < kRounds; ++i) {
+      ratios.push_back(roundScriptCpu[size_t(i)] / roundLuaCpu[size_t(i)]);
+      std::printf("round %d: script %.1f ms, Lua %.1f ms processor time: script/Lua = %.2f\n", i + 1,
+                  roundScriptCpu[size_t(i)] * 1000, roundLuaCpu[size_t(i)] * 1000, ratios.back());
+    }
+    std::printf("side by side, %d rounds: spread of processor time: script %.0f %%, Lua %.0f %%\n", kRounds,
+                Spread(roundScriptCpu) * 100, Spread(roundLuaCpu) * 100);
+    std::printf("side by side, %d rounds: median processor-time ratio script/Lua = %.2f\n", kRounds, Median(ratios));
+  }
   return 0;
 }
