@@ -32,7 +32,11 @@ bool Spend(uint64_t units) {
   return true;
 }
 
-inline int32_t I32At(const uint8_t* p) {
+// The run loop's own helpers are forced inline so that the code position
+// stays in a register instead of going through memory on every operand.
+#define HL_HOT [[gnu::always_inline]] inline
+
+HL_HOT int32_t I32At(const uint8_t* p) {
   return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
 
@@ -42,42 +46,41 @@ struct codeReader {
   size_t size;
   size_t pc;
 
-  bool U8(uint8_t& out) {
+  HL_HOT bool U8(uint8_t& out) {
     if (pc >= size) return false;
     out = code[pc++];
     return true;
   }
-  bool U16(uint16_t& out) {
+  HL_HOT bool U16(uint16_t& out) {
     if (size - pc < 2) return false;
     out = uint16_t(code[pc] | code[pc + 1] << 8);
     pc += 2;
     return true;
   }
-  bool I32(int32_t& out) {
+  HL_HOT bool I32(int32_t& out) {
     if (size - pc < 4) return false;
     out = I32At(code + pc);
     pc += 4;
     return true;
   }
-  bool Address(int32_t& out) { return I32(out) && out >= 0 && size_t(out) < size; }
+  HL_HOT bool Address(int32_t& out) { return I32(out) && out >= 0 && size_t(out) < size; }
 };
 
-inline parameter* Slot(scriptThread& t, uint8_t mode, int32_t n) {
+HL_HOT parameter* Slot(scriptThread& t, uint8_t mode, int32_t n) {
   int64_t slot = mode == 1 ? int64_t(t.codeBase) - n : mode == 2 ? int64_t(t.codeBase) + n : int64_t(n);
   if (slot < 0 || slot >= int64_t(t.stack.size())) return nullptr;
   return &t.stack[size_t(slot)];
 }
 
-inline parameter* Variable(codeReader& r, scriptThread& t) {
+HL_HOT parameter* Variable(codeReader& r, scriptThread& t) {
   uint8_t mode;
   int32_t n;
   if (!r.U8(mode) || !r.I32(n)) return nullptr;
   return Slot(t, mode, n);
 }
 
-// A value operand: a variable's slot, or a literal decoded into `literal`.
-inline const parameter* Value(codeReader& r, scriptThread& t, bool isVariable, int32_t version, parameter& literal) {
-  if (isVariable) return Variable(r, t);
+// A literal operand: its type byte and value, decoded into `literal`.
+const parameter* Literal(codeReader& r, int32_t version, parameter& literal) {
   uint8_t type;
   if (!r.U8(type)) return nullptr;
   switch (type) {
@@ -114,8 +117,26 @@ inline const parameter* Value(codeReader& r, scriptThread& t, bool isVariable, i
   }
 }
 
+// A value operand: a variable's slot, or a literal decoded into `literal`.
+// Integer literals, the common case, are read in place; the others go
+// through a copy of the reader so that the run loop's reader never leaves
+// its registers.
+HL_HOT const parameter* Value(codeReader& r, scriptThread& t, bool isVariable, int32_t version, parameter& literal) {
+  if (isVariable) return Variable(r, t);
+  if (r.size - r.pc >= 5 && r.code[r.pc] == 0) {
+    literal.integer = I32At(r.code + r.pc + 1);
+    literal.type = 0;
+    r.pc += 5;
+    return &literal;
+  }
+  codeReader other = r;
+  const parameter* value = Literal(other, version, literal);
+  r.pc = other.pc;
+  return value;
+}
+
 // An index operand: a variable's integer value, or with mode 3 the number itself.
-inline bool Index(codeReader& r, scriptThread& t, int32_t& out) {
+HL_HOT bool Index(codeReader& r, scriptThread& t, int32_t& out) {
   uint8_t mode;
   int32_t n;
   if (!r.U8(mode) || !r.I32(n)) return false;
@@ -142,7 +163,7 @@ void Assign(parameter& to, const parameter& from) {
 size_t TextSize(const parameter& p) { return p.type == 2 ? p.text.size() : 0; }
 
 // Three-way comparison with the type of a deciding; false when a's type has none.
-inline bool Compare(const parameter& a, const parameter& b, int& result) {
+HL_HOT bool Compare(const parameter& a, const parameter& b, int& result) {
   switch (a.type) {
     case 0: {
       int32_t x = a.integer, y = b.type == 0 ? b.integer : ParameterToInteger(b);
@@ -164,7 +185,7 @@ inline bool Compare(const parameter& a, const parameter& b, int& result) {
   }
 }
 
-inline bool Condition(uint8_t op, int c) {
+HL_HOT bool Condition(uint8_t op, int c) {
   switch (op) {
     case kOpJumpNotEqual: return c != 0;
     case kOpJumpEqual: return c == 0;
@@ -333,6 +354,10 @@ void Run(script& s, scriptThread& t, int32_t start, runData run) {
         if (!a || !var2) goto end;
         parameter* b = Variable(r, t);
         if (!b) goto end;
+        if (a->type == 0 && b->type == 0 && op != kOpMove) {  // integers need no conversion
+          b->integer = IntegerArithmetic(op, b->integer, a->integer);
+          continue;
+        }
         if (a == b) {  // the value is a copy of the slot
           literalA = *a;
           a = &literalA;
