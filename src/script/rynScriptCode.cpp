@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "framework/rynUtilities.h"
 #include "script/rynScriptInput.h"
@@ -196,9 +197,9 @@ HL_HOT bool Condition(uint8_t op, int c) {
   }
 }
 
-inline int32_t Wrap(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
+HL_HOT int32_t Wrap(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 
-int32_t IntegerArithmetic(uint8_t op, int32_t b, int32_t a) {
+HL_HOT int32_t IntegerArithmetic(uint8_t op, int32_t b, int32_t a) {
   switch (op) {
     case kOpAdd: return Wrap(int64_t(b) + a);
     case kOpSubtract: return Wrap(int64_t(b) - a);
@@ -272,6 +273,115 @@ bool Arithmetic(uint8_t op, parameter& b, const parameter& a) {
   }
 }
 
+// A conditional jump's decision: compares a with b in a's type.
+HL_HOT bool JumpTaken(uint8_t op, const parameter& a, const parameter& b) {
+  int c;
+  return Compare(a, b, c) && Condition(op, c);
+}
+
+// An arithmetic instruction applied to the variable b; false when it fails.
+HL_HOT bool ArithmeticStep(uint8_t op, const parameter* a, parameter* b, parameter& literalA) {
+  if (a->type == 0 && b->type == 0 && op != kOpMove) {  // integers need no conversion
+    b->integer = IntegerArithmetic(op, b->integer, a->integer);
+    return true;
+  }
+  if (a == b) {  // the value is a copy of the slot
+    literalA = *a;
+    a = &literalA;
+  }
+  return Arithmetic(op, *b, *a);
+}
+
+// Decoded instructions. A run that goes on for a while decodes the
+// instructions it executes into a small table indexed by code position, so
+// that a loop reads its operands once instead of on every pass. Only the
+// instructions of loops are decoded, and only when all their operands are
+// variables or integer literals and complete (a jump's address inside the
+// code); everything else, and any instruction that would fail while being
+// read, runs from the code bytes as before, so every check and every cost
+// against the instruction limit stays as it was. The table belongs to the
+// run, so it can never outlive or disagree with the code it was read from.
+constexpr uint8_t kLiteralOperand = 3;  // besides the slot modes 0, 1 and 2
+constexpr size_t kDecodedSize = 512;    // entries; a power of two
+constexpr uint32_t kDecodeAfter = 128;  // instructions run before a run decodes
+
+struct decodedInstruction {
+  size_t at = std::numeric_limits<size_t>::max();  // code position, or none
+  size_t next = 0;                                 // position after the instruction
+  int32_t a = 0, b = 0;                            // slot numbers or literal values
+  int32_t address = 0;
+  uint8_t op = 0;
+  uint8_t modeA = 0, modeB = 0;
+  bool decoded = false;  // false: run from the code bytes
+};
+
+void Decode(const uint8_t* code, size_t size, size_t pc, decodedInstruction& d) {
+  d = decodedInstruction{};
+  d.at = pc;
+  uint8_t opcode = code[pc];
+  d.op = opcode & kOpMask;
+  bool var1 = opcode & kOpVariable1, var2 = opcode & kOpVariable2;
+  size_t p = pc + 1;
+  auto operand = [&](bool variable, uint8_t& mode, int32_t& n) {
+    if (size - p < 5) return false;
+    uint8_t first = code[p];
+    if (variable) {
+      mode = first == 1 || first == 2 ? first : 0;
+    } else {
+      if (first != 0) return false;  // only integer literals are decoded
+      mode = kLiteralOperand;
+    }
+    n = I32At(code + p + 1);
+    p += 5;
+    return true;
+  };
+  auto address = [&](int32_t& out) {
+    if (size - p < 4) return false;
+    out = I32At(code + p);
+    p += 4;
+    return out >= 0 && size_t(out) < size;
+  };
+  switch (d.op) {
+    case kOpNop:
+      d.decoded = true;
+      break;
+    case kOpJump:
+      d.decoded = address(d.address);
+      break;
+    case kOpJumpNotEqual:
+    case kOpJumpEqual:
+    case kOpJumpGreaterEqual:
+    case kOpJumpLess:
+    case kOpJumpGreater:
+    case kOpJumpLessEqual:
+      d.decoded = operand(var1, d.modeA, d.a) && operand(var2, d.modeB, d.b) && address(d.address);
+      break;
+    case kOpMove:
+    case kOpAdd:
+    case kOpSubtract:
+    case kOpAnd:
+    case kOpOr:
+    case kOpMultiply:
+    case kOpDivide:
+    case kOpRemainder:
+      d.decoded = operand(var1, d.modeA, d.a) && var2 && operand(true, d.modeB, d.b);
+      break;
+    default:
+      break;
+  }
+  d.next = p;
+}
+
+// A decoded operand: a variable's slot, or an integer literal in `literal`.
+HL_HOT parameter* Operand(scriptThread& t, uint8_t mode, int32_t n, parameter& literal) {
+  if (mode == kLiteralOperand) {
+    literal.integer = n;
+    literal.type = 0;
+    return &literal;
+  }
+  return Slot(t, mode, n);
+}
+
 // Calls an app or built-in routine with the arguments below the stack top.
 bool CallRoutine(script& s, scriptThread& t, bool app, uint16_t n) {
   int32_t saved = t.codeBase;
@@ -289,8 +399,48 @@ void Run(script& s, scriptThread& t, int32_t start, runData run) {
   const int32_t version = s.version;
   const bool limited = g.limited;
   parameter literalA, literalB;
+  std::vector<decodedInstruction> decoded;
+  uint32_t untilDecoding = kDecodeAfter;
   for (;;) {
     if (r.pc >= r.size || t.paused || (limited && !Spend(1))) break;
+    if (!decoded.empty()) {
+      decodedInstruction& d = decoded[r.pc & (kDecodedSize - 1)];
+      if (d.at != r.pc) Decode(r.code, r.size, r.pc, d);
+      if (d.decoded) {
+        switch (d.op) {
+          case kOpNop:
+            r.pc = d.next;
+            continue;
+          case kOpJump:
+            r.pc = size_t(d.address);
+            continue;
+          case kOpJumpNotEqual:
+          case kOpJumpEqual:
+          case kOpJumpGreaterEqual:
+          case kOpJumpLess:
+          case kOpJumpGreater:
+          case kOpJumpLessEqual: {
+            const parameter* a = Operand(t, d.modeA, d.a, literalA);
+            if (!a) goto end;
+            const parameter* b = Operand(t, d.modeB, d.b, literalB);
+            if (!b) goto end;
+            r.pc = JumpTaken(d.op, *a, *b) ? size_t(d.address) : d.next;
+            continue;
+          }
+          default: {
+            const parameter* a = Operand(t, d.modeA, d.a, literalA);
+            if (!a) goto end;
+            parameter* b = Slot(t, d.modeB, d.b);
+            if (!b) goto end;
+            r.pc = d.next;
+            if (!ArithmeticStep(d.op, a, b, literalA)) goto end;
+            continue;
+          }
+        }
+      }
+    } else if (--untilDecoding == 0) {
+      decoded.resize(kDecodedSize);
+    }
     uint8_t opcode = r.code[r.pc++];
     uint8_t op = opcode & kOpMask;
     bool var1 = opcode & kOpVariable1, var2 = opcode & kOpVariable2;
@@ -338,8 +488,7 @@ void Run(script& s, scriptThread& t, int32_t start, runData run) {
         const parameter* b = Value(r, t, var2, version, literalB);
         int32_t address;
         if (!b || !r.Address(address)) goto end;
-        int c;
-        if (Compare(*a, *b, c) && Condition(op, c)) r.pc = size_t(address);
+        if (JumpTaken(op, *a, *b)) r.pc = size_t(address);
         continue;
       }
       case kOpMove:
@@ -353,16 +502,7 @@ void Run(script& s, scriptThread& t, int32_t start, runData run) {
         const parameter* a = Value(r, t, var1, version, literalA);
         if (!a || !var2) goto end;
         parameter* b = Variable(r, t);
-        if (!b) goto end;
-        if (a->type == 0 && b->type == 0 && op != kOpMove) {  // integers need no conversion
-          b->integer = IntegerArithmetic(op, b->integer, a->integer);
-          continue;
-        }
-        if (a == b) {  // the value is a copy of the slot
-          literalA = *a;
-          a = &literalA;
-        }
-        if (!Arithmetic(op, *b, *a)) goto end;
+        if (!b || !ArithmeticStep(op, a, b, literalA)) goto end;
         continue;
       }
       case kOpPush: {
