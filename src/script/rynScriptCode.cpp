@@ -69,7 +69,10 @@ struct codeReader {
 
 HL_HOT parameter* Slot(scriptThread& t, uint8_t mode, int32_t n) {
   int64_t slot = mode == 1 ? int64_t(t.codeBase) - n : mode == 2 ? int64_t(t.codeBase) + n : int64_t(n);
-  if (slot < 0 || slot >= int64_t(t.stack.size())) return nullptr;
+  // Checked against the stack's extent in bytes, which needs no division.
+  auto bytes = reinterpret_cast<const char*>(t.stack.data() + t.stack.size()) -
+               reinterpret_cast<const char*>(t.stack.data());
+  if (slot < 0 || uint64_t(slot) * sizeof(parameter) >= uint64_t(bytes)) return nullptr;
   return &t.stack[size_t(slot)];
 }
 
@@ -312,8 +315,16 @@ struct decodedInstruction {
   int32_t address = 0;
   uint8_t op = 0;
   uint8_t modeA = 0, modeB = 0;
+  uint8_t accept = 0;    // a jump's outcomes that jump: bit 0 less, bit 1 equal, bit 2 greater
   bool decoded = false;  // false: run from the code bytes
 };
+
+uint8_t Outcomes(uint8_t op) {
+  uint8_t accept = 0;
+  for (int c = -1; c <= 1; ++c)
+    if (Condition(op, c)) accept |= uint8_t(1 << (c + 1));
+  return accept;
+}
 
 void Decode(const uint8_t* code, size_t size, size_t pc, decodedInstruction& d) {
   d = decodedInstruction{};
@@ -355,6 +366,7 @@ void Decode(const uint8_t* code, size_t size, size_t pc, decodedInstruction& d) 
     case kOpJumpGreater:
     case kOpJumpLessEqual:
       d.decoded = operand(var1, d.modeA, d.a) && operand(var2, d.modeB, d.b) && address(d.address);
+      d.accept = Outcomes(d.op);
       break;
     case kOpMove:
     case kOpAdd:
@@ -424,7 +436,27 @@ void Run(script& s, scriptThread& t, int32_t start, runData run) {
             if (!a) goto end;
             const parameter* b = Operand(t, d.modeB, d.b, literalB);
             if (!b) goto end;
-            r.pc = JumpTaken(d.op, *a, *b) ? size_t(d.address) : d.next;
+            bool taken;
+            if (a->type == 0 && b->type == 0) {
+              int c = (a->integer > b->integer) - (a->integer < b->integer);
+              taken = (d.accept >> (c + 1)) & 1;
+            } else {
+              taken = JumpTaken(d.op, *a, *b);
+            }
+            r.pc = taken ? size_t(d.address) : d.next;
+            continue;
+          }
+          case kOpAdd: {
+            const parameter* a = Operand(t, d.modeA, d.a, literalA);
+            if (!a) goto end;
+            parameter* b = Slot(t, d.modeB, d.b);
+            if (!b) goto end;
+            r.pc = d.next;
+            if (a->type == 0 && b->type == 0) {
+              b->integer = Wrap(int64_t(b->integer) + a->integer);
+            } else if (!ArithmeticStep(d.op, a, b, literalA)) {
+              goto end;
+            }
             continue;
           }
           default: {
