@@ -308,6 +308,8 @@ constexpr uint8_t kLiteralOperand = 3;  // besides the slot modes 0, 1 and 2
 constexpr size_t kDecodedSize = 512;    // entries; a power of two
 constexpr uint32_t kDecodeAfter = 128;  // instructions run before a run decodes
 
+enum decodedKind : uint8_t { kRunFromBytes = 0, kDecodedNop, kDecodedJump, kDecodedJumpIf, kDecodedAdd, kDecodedArithmetic };
+
 struct decodedInstruction {
   size_t at = std::numeric_limits<size_t>::max();  // code position, or none
   size_t next = 0;                                 // position after the instruction
@@ -315,8 +317,8 @@ struct decodedInstruction {
   int32_t address = 0;
   uint8_t op = 0;
   uint8_t modeA = 0, modeB = 0;
-  uint8_t accept = 0;    // a jump's outcomes that jump: bit 0 less, bit 1 equal, bit 2 greater
-  bool decoded = false;  // false: run from the code bytes
+  uint8_t accept = 0;  // a jump's outcomes that jump: bit 0 less, bit 1 equal, bit 2 greater
+  decodedKind kind = kRunFromBytes;
 };
 
 uint8_t Outcomes(uint8_t op) {
@@ -352,12 +354,16 @@ void Decode(const uint8_t* code, size_t size, size_t pc, decodedInstruction& d) 
     p += 4;
     return out >= 0 && size_t(out) < size;
   };
+  bool complete = false;
+  decodedKind kind = kRunFromBytes;
   switch (d.op) {
     case kOpNop:
-      d.decoded = true;
+      complete = true;
+      kind = kDecodedNop;
       break;
     case kOpJump:
-      d.decoded = address(d.address);
+      complete = address(d.address);
+      kind = kDecodedJump;
       break;
     case kOpJumpNotEqual:
     case kOpJumpEqual:
@@ -365,8 +371,9 @@ void Decode(const uint8_t* code, size_t size, size_t pc, decodedInstruction& d) 
     case kOpJumpLess:
     case kOpJumpGreater:
     case kOpJumpLessEqual:
-      d.decoded = operand(var1, d.modeA, d.a) && operand(var2, d.modeB, d.b) && address(d.address);
+      complete = operand(var1, d.modeA, d.a) && operand(var2, d.modeB, d.b) && address(d.address);
       d.accept = Outcomes(d.op);
+      kind = kDecodedJumpIf;
       break;
     case kOpMove:
     case kOpAdd:
@@ -376,11 +383,13 @@ void Decode(const uint8_t* code, size_t size, size_t pc, decodedInstruction& d) 
     case kOpMultiply:
     case kOpDivide:
     case kOpRemainder:
-      d.decoded = operand(var1, d.modeA, d.a) && var2 && operand(true, d.modeB, d.b);
+      complete = operand(var1, d.modeA, d.a) && var2 && operand(true, d.modeB, d.b);
+      kind = d.op == kOpAdd ? kDecodedAdd : kDecodedArithmetic;
       break;
     default:
       break;
   }
+  if (complete) d.kind = kind;
   d.next = p;
 }
 
@@ -392,6 +401,69 @@ HL_HOT parameter* Operand(scriptThread& t, uint8_t mode, int32_t n, parameter& l
     return &literal;
   }
   return Slot(t, mode, n);
+}
+
+// Runs decoded instructions from pc on. Returns the code position of the
+// next instruction when it has to run from the code bytes (or the position is
+// past the end), kRunEnds when the run ends. The thread is not paused on
+// entry, and no decoded instruction can pause it.
+constexpr size_t kRunEnds = std::numeric_limits<size_t>::max();
+
+size_t RunDecoded(decodedInstruction* table, const uint8_t* code, size_t size, size_t pc, scriptThread& t,
+                  bool limited, parameter& literalA, parameter& literalB) {
+  for (;;) {
+    if (pc >= size) break;
+    decodedInstruction& d = table[pc & (kDecodedSize - 1)];
+    if (d.at != pc) Decode(code, size, pc, d);
+    if (d.kind == kRunFromBytes) break;
+    if (limited && !Spend(1)) return kRunEnds;
+    switch (d.kind) {
+      case kDecodedJump:
+        pc = size_t(d.address);
+        continue;
+      case kDecodedJumpIf: {
+        const parameter* a = Operand(t, d.modeA, d.a, literalA);
+        if (!a) return kRunEnds;
+        const parameter* b = Operand(t, d.modeB, d.b, literalB);
+        if (!b) return kRunEnds;
+        bool taken;
+        if (a->type == 0 && b->type == 0) {
+          int c = (a->integer > b->integer) - (a->integer < b->integer);
+          taken = (d.accept >> (c + 1)) & 1;
+        } else {
+          taken = JumpTaken(d.op, *a, *b);
+        }
+        pc = taken ? size_t(d.address) : d.next;
+        continue;
+      }
+      case kDecodedAdd: {
+        const parameter* a = Operand(t, d.modeA, d.a, literalA);
+        if (!a) return kRunEnds;
+        parameter* b = Slot(t, d.modeB, d.b);
+        if (!b) return kRunEnds;
+        pc = d.next;
+        if (a->type == 0 && b->type == 0) {
+          b->integer = Wrap(int64_t(b->integer) + a->integer);
+        } else if (!ArithmeticStep(d.op, a, b, literalA)) {
+          return kRunEnds;
+        }
+        continue;
+      }
+      case kDecodedArithmetic: {
+        const parameter* a = Operand(t, d.modeA, d.a, literalA);
+        if (!a) return kRunEnds;
+        parameter* b = Slot(t, d.modeB, d.b);
+        if (!b) return kRunEnds;
+        pc = d.next;
+        if (!ArithmeticStep(d.op, a, b, literalA)) return kRunEnds;
+        continue;
+      }
+      default:  // nop
+        pc = d.next;
+        continue;
+    }
+  }
+  return pc;
 }
 
 // Calls an app or built-in routine with the arguments below the stack top.
@@ -414,65 +486,12 @@ void Run(script& s, scriptThread& t, int32_t start, runData run) {
   std::vector<decodedInstruction> decoded;
   uint32_t untilDecoding = kDecodeAfter;
   for (;;) {
-    if (r.pc >= r.size || t.paused || (limited && !Spend(1))) break;
-    if (!decoded.empty()) {
-      decodedInstruction& d = decoded[r.pc & (kDecodedSize - 1)];
-      if (d.at != r.pc) Decode(r.code, r.size, r.pc, d);
-      if (d.decoded) {
-        switch (d.op) {
-          case kOpNop:
-            r.pc = d.next;
-            continue;
-          case kOpJump:
-            r.pc = size_t(d.address);
-            continue;
-          case kOpJumpNotEqual:
-          case kOpJumpEqual:
-          case kOpJumpGreaterEqual:
-          case kOpJumpLess:
-          case kOpJumpGreater:
-          case kOpJumpLessEqual: {
-            const parameter* a = Operand(t, d.modeA, d.a, literalA);
-            if (!a) goto end;
-            const parameter* b = Operand(t, d.modeB, d.b, literalB);
-            if (!b) goto end;
-            bool taken;
-            if (a->type == 0 && b->type == 0) {
-              int c = (a->integer > b->integer) - (a->integer < b->integer);
-              taken = (d.accept >> (c + 1)) & 1;
-            } else {
-              taken = JumpTaken(d.op, *a, *b);
-            }
-            r.pc = taken ? size_t(d.address) : d.next;
-            continue;
-          }
-          case kOpAdd: {
-            const parameter* a = Operand(t, d.modeA, d.a, literalA);
-            if (!a) goto end;
-            parameter* b = Slot(t, d.modeB, d.b);
-            if (!b) goto end;
-            r.pc = d.next;
-            if (a->type == 0 && b->type == 0) {
-              b->integer = Wrap(int64_t(b->integer) + a->integer);
-            } else if (!ArithmeticStep(d.op, a, b, literalA)) {
-              goto end;
-            }
-            continue;
-          }
-          default: {
-            const parameter* a = Operand(t, d.modeA, d.a, literalA);
-            if (!a) goto end;
-            parameter* b = Slot(t, d.modeB, d.b);
-            if (!b) goto end;
-            r.pc = d.next;
-            if (!ArithmeticStep(d.op, a, b, literalA)) goto end;
-            continue;
-          }
-        }
-      }
-    } else if (--untilDecoding == 0) {
-      decoded.resize(kDecodedSize);
+    if (!decoded.empty() && r.pc < r.size && !t.paused) {
+      r.pc = RunDecoded(decoded.data(), r.code, r.size, r.pc, t, limited, literalA, literalB);
+      if (r.pc == kRunEnds) goto end;
     }
+    if (r.pc >= r.size || t.paused || (limited && !Spend(1))) break;
+    if (decoded.empty() && --untilDecoding == 0) decoded.resize(kDecodedSize);
     uint8_t opcode = r.code[r.pc++];
     uint8_t op = opcode & kOpMask;
     bool var1 = opcode & kOpVariable1, var2 = opcode & kOpVariable2;
