@@ -6,10 +6,14 @@
 // process's own for the script, the child's for Lua, so that other load on
 // the machine counts less) and in wall time.
 //
-// BM_ScriptAgainstLua then runs the two side by side, one script run and one
-// Lua run per round, so that both see the same load; the last lines give the
+// BM_ScriptAgainstLua then runs the two side by side, alternating, three runs
+// of each per round (the fastest of each counts), so that both see the same
+// load; the last lines give the
 // median of the rounds' processor-time ratios and the spread of the script's
-// and Lua's processor times across the rounds ((slowest - fastest) / median).
+// and Lua's processor times and of the ratios across the rounds
+// ((largest - smallest) / median). Load from other processes on the machine
+// moves both programs' times alike, so the ratio of a round is steadier than
+// either time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -35,7 +39,8 @@
 namespace {
 
 constexpr int32_t kIterations = 10000000;
-constexpr int kRounds = 7;
+constexpr int kRounds = 7;   // side-by-side rounds
+constexpr int kRepeats = 3;  // runs of each program per round, the fastest counts
 double bestScript = 0, bestLua = 0, bestScriptCpu = 0, bestLuaCpu = 0;
 std::vector<double> roundScriptCpu, roundLuaCpu;
 
@@ -172,14 +177,19 @@ void BM_ScriptAgainstLua(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    double cpu = ProcessCpu();
-    ScriptEventPost(e.id, 1, "GO");
-    roundScriptCpu.push_back(ProcessCpu() - cpu);
-    double luaCpu, luaWall;
-    if (!LuaRun(luaCpu, luaWall)) {
-      state.SkipWithError("lua5.4 did not run the loop (is the lua5.4 package installed?)");
-      return;
+    double scriptCpu = 0, luaCpu = 0;
+    for (int i = 0; i < kRepeats; ++i) {
+      double cpu = ProcessCpu();
+      ScriptEventPost(e.id, 1, "GO");
+      Keep(scriptCpu, ProcessCpu() - cpu);
+      double wall;
+      if (!LuaRun(cpu, wall)) {
+        state.SkipWithError("lua5.4 did not run the loop (is the lua5.4 package installed?)");
+        return;
+      }
+      Keep(luaCpu, cpu);
     }
+    roundScriptCpu.push_back(scriptCpu);
     roundLuaCpu.push_back(luaCpu);
   }
 }
@@ -215,8 +225,8 @@ int main(int argc, char** argv) {
       std::printf("round %d: script %.1f ms, Lua %.1f ms processor time: script/Lua = %.2f\n", i + 1,
                   roundScriptCpu[size_t(i)] * 1000, roundLuaCpu[size_t(i)] * 1000, ratios.back());
     }
-    std::printf("side by side, %d rounds: spread of processor time: script %.0f %%, Lua %.0f %%\n", kRounds,
-                Spread(roundScriptCpu) * 100, Spread(roundLuaCpu) * 100);
+    std::printf("side by side, %d rounds: spread of processor time: script %.0f %%, Lua %.0f %%, script/Lua %.0f %%\n",
+                kRounds, Spread(roundScriptCpu) * 100, Spread(roundLuaCpu) * 100, Spread(ratios) * 100);
     std::printf("side by side, %d rounds: median processor-time ratio script/Lua = %.2f\n", kRounds, Median(ratios));
   }
   return 0;
