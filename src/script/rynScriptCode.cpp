@@ -308,7 +308,9 @@ constexpr uint8_t kLiteralOperand = 3;  // besides the slot modes 0, 1 and 2
 constexpr size_t kDecodedSize = 512;    // entries; a power of two
 constexpr uint32_t kDecodeAfter = 128;  // instructions run before a run decodes
 
-enum decodedKind : uint8_t { kRunFromBytes = 0, kDecodedNop, kDecodedJump, kDecodedJumpIf, kDecodedAdd, kDecodedArithmetic };
+enum decodedKind : uint8_t {
+  kRunFromBytes = 0, kDecodedNop, kDecodedJump, kDecodedJumpIf, kDecodedAdd, kDecodedArithmetic,
+};
 
 struct decodedInstruction {
   size_t at = std::numeric_limits<size_t>::max();  // code position, or none
@@ -675,7 +677,7 @@ bool ParameterToBoolean(const parameter& p) {
   switch (p.type) {
     case 0: return p.integer != 0;
     case 1: return p.boolean != 0;
-    case 2: return UtilUpperCase(p.text) == "TRUE";
+    case 2: return p.text.size() == 4 && UtilUpperCase(p.text) == "TRUE";  // no copy of longer texts
     default: return false;
   }
 }
