@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "framework/rynUtilities.h"
 #include "script/rynScriptInput.h"
@@ -32,7 +33,11 @@ bool Spend(uint64_t units) {
   return true;
 }
 
-inline int32_t I32At(const uint8_t* p) {
+// The run loop's own helpers are forced inline so that the code position
+// stays in a register instead of going through memory on every operand.
+#define HL_HOT [[gnu::always_inline]] inline
+
+HL_HOT int32_t I32At(const uint8_t* p) {
   return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
 
@@ -42,42 +47,44 @@ struct codeReader {
   size_t size;
   size_t pc;
 
-  bool U8(uint8_t& out) {
+  HL_HOT bool U8(uint8_t& out) {
     if (pc >= size) return false;
     out = code[pc++];
     return true;
   }
-  bool U16(uint16_t& out) {
+  HL_HOT bool U16(uint16_t& out) {
     if (size - pc < 2) return false;
     out = uint16_t(code[pc] | code[pc + 1] << 8);
     pc += 2;
     return true;
   }
-  bool I32(int32_t& out) {
+  HL_HOT bool I32(int32_t& out) {
     if (size - pc < 4) return false;
     out = I32At(code + pc);
     pc += 4;
     return true;
   }
-  bool Address(int32_t& out) { return I32(out) && out >= 0 && size_t(out) < size; }
+  HL_HOT bool Address(int32_t& out) { return I32(out) && out >= 0 && size_t(out) < size; }
 };
 
-inline parameter* Slot(scriptThread& t, uint8_t mode, int32_t n) {
+HL_HOT parameter* Slot(scriptThread& t, uint8_t mode, int32_t n) {
   int64_t slot = mode == 1 ? int64_t(t.codeBase) - n : mode == 2 ? int64_t(t.codeBase) + n : int64_t(n);
-  if (slot < 0 || slot >= int64_t(t.stack.size())) return nullptr;
+  // Checked against the stack's extent in bytes, which needs no division.
+  auto bytes = reinterpret_cast<const char*>(t.stack.data() + t.stack.size()) -
+               reinterpret_cast<const char*>(t.stack.data());
+  if (slot < 0 || uint64_t(slot) * sizeof(parameter) >= uint64_t(bytes)) return nullptr;
   return &t.stack[size_t(slot)];
 }
 
-inline parameter* Variable(codeReader& r, scriptThread& t) {
+HL_HOT parameter* Variable(codeReader& r, scriptThread& t) {
   uint8_t mode;
   int32_t n;
   if (!r.U8(mode) || !r.I32(n)) return nullptr;
   return Slot(t, mode, n);
 }
 
-// A value operand: a variable's slot, or a literal decoded into `literal`.
-inline const parameter* Value(codeReader& r, scriptThread& t, bool isVariable, int32_t version, parameter& literal) {
-  if (isVariable) return Variable(r, t);
+// A literal operand: its type byte and value, decoded into `literal`.
+const parameter* Literal(codeReader& r, int32_t version, parameter& literal) {
   uint8_t type;
   if (!r.U8(type)) return nullptr;
   switch (type) {
@@ -114,8 +121,26 @@ inline const parameter* Value(codeReader& r, scriptThread& t, bool isVariable, i
   }
 }
 
+// A value operand: a variable's slot, or a literal decoded into `literal`.
+// Integer literals, the common case, are read in place; the others go
+// through a copy of the reader so that the run loop's reader never leaves
+// its registers.
+HL_HOT const parameter* Value(codeReader& r, scriptThread& t, bool isVariable, int32_t version, parameter& literal) {
+  if (isVariable) return Variable(r, t);
+  if (r.size - r.pc >= 5 && r.code[r.pc] == 0) {
+    literal.integer = I32At(r.code + r.pc + 1);
+    literal.type = 0;
+    r.pc += 5;
+    return &literal;
+  }
+  codeReader other = r;
+  const parameter* value = Literal(other, version, literal);
+  r.pc = other.pc;
+  return value;
+}
+
 // An index operand: a variable's integer value, or with mode 3 the number itself.
-inline bool Index(codeReader& r, scriptThread& t, int32_t& out) {
+HL_HOT bool Index(codeReader& r, scriptThread& t, int32_t& out) {
   uint8_t mode;
   int32_t n;
   if (!r.U8(mode) || !r.I32(n)) return false;
@@ -142,7 +167,7 @@ void Assign(parameter& to, const parameter& from) {
 size_t TextSize(const parameter& p) { return p.type == 2 ? p.text.size() : 0; }
 
 // Three-way comparison with the type of a deciding; false when a's type has none.
-inline bool Compare(const parameter& a, const parameter& b, int& result) {
+HL_HOT bool Compare(const parameter& a, const parameter& b, int& result) {
   switch (a.type) {
     case 0: {
       int32_t x = a.integer, y = b.type == 0 ? b.integer : ParameterToInteger(b);
@@ -164,7 +189,7 @@ inline bool Compare(const parameter& a, const parameter& b, int& result) {
   }
 }
 
-inline bool Condition(uint8_t op, int c) {
+HL_HOT bool Condition(uint8_t op, int c) {
   switch (op) {
     case kOpJumpNotEqual: return c != 0;
     case kOpJumpEqual: return c == 0;
@@ -175,9 +200,9 @@ inline bool Condition(uint8_t op, int c) {
   }
 }
 
-inline int32_t Wrap(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
+HL_HOT int32_t Wrap(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 
-int32_t IntegerArithmetic(uint8_t op, int32_t b, int32_t a) {
+HL_HOT int32_t IntegerArithmetic(uint8_t op, int32_t b, int32_t a) {
   switch (op) {
     case kOpAdd: return Wrap(int64_t(b) + a);
     case kOpSubtract: return Wrap(int64_t(b) - a);
@@ -251,6 +276,198 @@ bool Arithmetic(uint8_t op, parameter& b, const parameter& a) {
   }
 }
 
+// A conditional jump's decision: compares a with b in a's type.
+HL_HOT bool JumpTaken(uint8_t op, const parameter& a, const parameter& b) {
+  int c;
+  return Compare(a, b, c) && Condition(op, c);
+}
+
+// An arithmetic instruction applied to the variable b; false when it fails.
+HL_HOT bool ArithmeticStep(uint8_t op, const parameter* a, parameter* b, parameter& literalA) {
+  if (a->type == 0 && b->type == 0 && op != kOpMove) {  // integers need no conversion
+    b->integer = IntegerArithmetic(op, b->integer, a->integer);
+    return true;
+  }
+  if (a == b) {  // the value is a copy of the slot
+    literalA = *a;
+    a = &literalA;
+  }
+  return Arithmetic(op, *b, *a);
+}
+
+// Decoded instructions. A run that goes on for a while decodes the
+// instructions it executes into a small table indexed by code position, so
+// that a loop reads its operands once instead of on every pass. Only the
+// instructions of loops are decoded, and only when all their operands are
+// variables or integer literals and complete (a jump's address inside the
+// code); everything else, and any instruction that would fail while being
+// read, runs from the code bytes as before, so every check and every cost
+// against the instruction limit stays as it was. The table belongs to the
+// run, so it can never outlive or disagree with the code it was read from.
+constexpr uint8_t kLiteralOperand = 3;  // besides the slot modes 0, 1 and 2
+constexpr size_t kDecodedSize = 512;    // entries; a power of two
+constexpr uint32_t kDecodeAfter = 128;  // instructions run before a run decodes
+
+enum decodedKind : uint8_t {
+  kRunFromBytes = 0, kDecodedNop, kDecodedJump, kDecodedJumpIf, kDecodedAdd, kDecodedArithmetic,
+};
+
+struct decodedInstruction {
+  size_t at = std::numeric_limits<size_t>::max();  // code position, or none
+  size_t next = 0;                                 // position after the instruction
+  int32_t a = 0, b = 0;                            // slot numbers or literal values
+  int32_t address = 0;
+  uint8_t op = 0;
+  uint8_t modeA = 0, modeB = 0;
+  uint8_t accept = 0;  // a jump's outcomes that jump: bit 0 less, bit 1 equal, bit 2 greater
+  decodedKind kind = kRunFromBytes;
+};
+
+uint8_t Outcomes(uint8_t op) {
+  uint8_t accept = 0;
+  for (int c = -1; c <= 1; ++c)
+    if (Condition(op, c)) accept |= uint8_t(1 << (c + 1));
+  return accept;
+}
+
+void Decode(const uint8_t* code, size_t size, size_t pc, decodedInstruction& d) {
+  d = decodedInstruction{};
+  d.at = pc;
+  uint8_t opcode = code[pc];
+  d.op = opcode & kOpMask;
+  bool var1 = opcode & kOpVariable1, var2 = opcode & kOpVariable2;
+  size_t p = pc + 1;
+  auto operand = [&](bool variable, uint8_t& mode, int32_t& n) {
+    if (size - p < 5) return false;
+    uint8_t first = code[p];
+    if (variable) {
+      mode = first == 1 || first == 2 ? first : 0;
+    } else {
+      if (first != 0) return false;  // only integer literals are decoded
+      mode = kLiteralOperand;
+    }
+    n = I32At(code + p + 1);
+    p += 5;
+    return true;
+  };
+  auto address = [&](int32_t& out) {
+    if (size - p < 4) return false;
+    out = I32At(code + p);
+    p += 4;
+    return out >= 0 && size_t(out) < size;
+  };
+  bool complete = false;
+  decodedKind kind = kRunFromBytes;
+  switch (d.op) {
+    case kOpNop:
+      complete = true;
+      kind = kDecodedNop;
+      break;
+    case kOpJump:
+      complete = address(d.address);
+      kind = kDecodedJump;
+      break;
+    case kOpJumpNotEqual:
+    case kOpJumpEqual:
+    case kOpJumpGreaterEqual:
+    case kOpJumpLess:
+    case kOpJumpGreater:
+    case kOpJumpLessEqual:
+      complete = operand(var1, d.modeA, d.a) && operand(var2, d.modeB, d.b) && address(d.address);
+      d.accept = Outcomes(d.op);
+      kind = kDecodedJumpIf;
+      break;
+    case kOpMove:
+    case kOpAdd:
+    case kOpSubtract:
+    case kOpAnd:
+    case kOpOr:
+    case kOpMultiply:
+    case kOpDivide:
+    case kOpRemainder:
+      complete = operand(var1, d.modeA, d.a) && var2 && operand(true, d.modeB, d.b);
+      kind = d.op == kOpAdd ? kDecodedAdd : kDecodedArithmetic;
+      break;
+    default:
+      break;
+  }
+  if (complete) d.kind = kind;
+  d.next = p;
+}
+
+// A decoded operand: a variable's slot, or an integer literal in `literal`.
+HL_HOT parameter* Operand(scriptThread& t, uint8_t mode, int32_t n, parameter& literal) {
+  if (mode == kLiteralOperand) {
+    literal.integer = n;
+    literal.type = 0;
+    return &literal;
+  }
+  return Slot(t, mode, n);
+}
+
+// Runs decoded instructions from pc on. Returns the code position of the
+// next instruction when it has to run from the code bytes (or the position is
+// past the end), kRunEnds when the run ends. The thread is not paused on
+// entry, and no decoded instruction can pause it.
+constexpr size_t kRunEnds = std::numeric_limits<size_t>::max();
+
+size_t RunDecoded(decodedInstruction* table, const uint8_t* code, size_t size, size_t pc, scriptThread& t,
+                  bool limited, parameter& literalA, parameter& literalB) {
+  for (;;) {
+    if (pc >= size) break;
+    decodedInstruction& d = table[pc & (kDecodedSize - 1)];
+    if (d.at != pc) Decode(code, size, pc, d);
+    if (d.kind == kRunFromBytes) break;
+    if (limited && !Spend(1)) return kRunEnds;
+    switch (d.kind) {
+      case kDecodedJump:
+        pc = size_t(d.address);
+        continue;
+      case kDecodedJumpIf: {
+        const parameter* a = Operand(t, d.modeA, d.a, literalA);
+        if (!a) return kRunEnds;
+        const parameter* b = Operand(t, d.modeB, d.b, literalB);
+        if (!b) return kRunEnds;
+        bool taken;
+        if (a->type == 0 && b->type == 0) {
+          int c = (a->integer > b->integer) - (a->integer < b->integer);
+          taken = (d.accept >> (c + 1)) & 1;
+        } else {
+          taken = JumpTaken(d.op, *a, *b);
+        }
+        pc = taken ? size_t(d.address) : d.next;
+        continue;
+      }
+      case kDecodedAdd: {
+        const parameter* a = Operand(t, d.modeA, d.a, literalA);
+        if (!a) return kRunEnds;
+        parameter* b = Slot(t, d.modeB, d.b);
+        if (!b) return kRunEnds;
+        pc = d.next;
+        if (a->type == 0 && b->type == 0) {
+          b->integer = Wrap(int64_t(b->integer) + a->integer);
+        } else if (!ArithmeticStep(d.op, a, b, literalA)) {
+          return kRunEnds;
+        }
+        continue;
+      }
+      case kDecodedArithmetic: {
+        const parameter* a = Operand(t, d.modeA, d.a, literalA);
+        if (!a) return kRunEnds;
+        parameter* b = Slot(t, d.modeB, d.b);
+        if (!b) return kRunEnds;
+        pc = d.next;
+        if (!ArithmeticStep(d.op, a, b, literalA)) return kRunEnds;
+        continue;
+      }
+      default:  // nop
+        pc = d.next;
+        continue;
+    }
+  }
+  return pc;
+}
+
 // Calls an app or built-in routine with the arguments below the stack top.
 bool CallRoutine(script& s, scriptThread& t, bool app, uint16_t n) {
   int32_t saved = t.codeBase;
@@ -268,8 +485,15 @@ void Run(script& s, scriptThread& t, int32_t start, runData run) {
   const int32_t version = s.version;
   const bool limited = g.limited;
   parameter literalA, literalB;
+  std::vector<decodedInstruction> decoded;
+  uint32_t untilDecoding = kDecodeAfter;
   for (;;) {
+    if (!decoded.empty() && r.pc < r.size && !t.paused) {
+      r.pc = RunDecoded(decoded.data(), r.code, r.size, r.pc, t, limited, literalA, literalB);
+      if (r.pc == kRunEnds) goto end;
+    }
     if (r.pc >= r.size || t.paused || (limited && !Spend(1))) break;
+    if (decoded.empty() && --untilDecoding == 0) decoded.resize(kDecodedSize);
     uint8_t opcode = r.code[r.pc++];
     uint8_t op = opcode & kOpMask;
     bool var1 = opcode & kOpVariable1, var2 = opcode & kOpVariable2;
@@ -317,8 +541,7 @@ void Run(script& s, scriptThread& t, int32_t start, runData run) {
         const parameter* b = Value(r, t, var2, version, literalB);
         int32_t address;
         if (!b || !r.Address(address)) goto end;
-        int c;
-        if (Compare(*a, *b, c) && Condition(op, c)) r.pc = size_t(address);
+        if (JumpTaken(op, *a, *b)) r.pc = size_t(address);
         continue;
       }
       case kOpMove:
@@ -332,12 +555,7 @@ void Run(script& s, scriptThread& t, int32_t start, runData run) {
         const parameter* a = Value(r, t, var1, version, literalA);
         if (!a || !var2) goto end;
         parameter* b = Variable(r, t);
-        if (!b) goto end;
-        if (a == b) {  // the value is a copy of the slot
-          literalA = *a;
-          a = &literalA;
-        }
-        if (!Arithmetic(op, *b, *a)) goto end;
+        if (!b || !ArithmeticStep(op, a, b, literalA)) goto end;
         continue;
       }
       case kOpPush: {
@@ -459,7 +677,7 @@ bool ParameterToBoolean(const parameter& p) {
   switch (p.type) {
     case 0: return p.integer != 0;
     case 1: return p.boolean != 0;
-    case 2: return UtilUpperCase(p.text) == "TRUE";
+    case 2: return p.text.size() == 4 && UtilUpperCase(p.text) == "TRUE";  // no copy of longer texts
     default: return false;
   }
 }

@@ -402,6 +402,188 @@ TEST_F(ScriptCodeTest, RoutineMayReleaseTheRunningScript) {
   EXPECT_EQ(ScriptIndexOf(id), -1);
 }
 
+// Long loops: their instructions run from the decoded table after the first
+// passes, with the same results as from the code bytes. Each case leaves its
+// values on the stack and calls PROBE.
+struct loopCase {
+  const char* name;
+  std::function<void(code&)> build;
+  std::string expected;
+};
+
+void PrintTo(const loopCase& c, std::ostream* os) { *os << c.name; }
+
+class ScriptLoopTest : public engineTest, public ::testing::WithParamInterface<loopCase> {};
+
+TEST_P(ScriptLoopTest, Computes) {
+  code c;
+  GetParam().build(c);
+  c.CallApp(0).Ret();
+  // A limit far above what the loops need turns a loop that would never end
+  // into a failure to reach PROBE.
+  ScriptCodeSetInstructionLimit(10000000);
+  scriptId id = OpenCode(c);
+  ScriptCodeSetInstructionLimit(0);
+  ASSERT_NE(id, 0);
+  ASSERT_EQ(probes.size(), 1u);
+  EXPECT_EQ(probes[0], GetParam().expected);
+}
+
+// while (counter < limit) { body; counter += 1 }
+void Loop(code& c, operand counter, operand limit, const std::function<void(code&)>& body = {}) {
+  int32_t top = c.Here();
+  size_t done = c.Compare(kOpJumpGreaterEqual, counter, limit);
+  if (body) body(c);
+  c.Arith(kOpAdd, Int(1), counter);
+  c.Jump(top);
+  c.Patch(done, c.Here());
+}
+
+std::string PowerOfTwo(int passes, int32_t modulus) {
+  int32_t v = 1;
+  for (int i = 0; i < passes; ++i) v = int32_t(int64_t(v) * 2 % modulus);
+  return "int:" + std::to_string(v);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, ScriptLoopTest,
+    ::testing::Values(
+        loopCase{"CountsUp", [](code& c) { c.Push(Int(0)); Loop(c, Slot(0), Int(1000)); }, "int:1000"},
+        loopCase{"IntegerAgainstText",
+                 [](code& c) { c.Push(Int(0)).Push(Text("300")); Loop(c, Slot(0), Slot(1)); },
+                 "int:300 text:300"},
+        loopCase{"TextGrows",
+                 [](code& c) {
+                   c.Push(Int(0)).Push(Text(""));
+                   Loop(c, Slot(0), Int(200), [](code& b) { b.Arith(kOpAdd, Int(1), Slot(1)); });
+                 },
+                 "int:200 text:" + std::string(200, '1')},
+        loopCase{"SlotAddedToItself",
+                 [](code& c) {
+                   c.Push(Int(1)).Push(Int(0));
+                   Loop(c, Slot(1), Int(200), [](code& b) {
+                     b.Arith(kOpAdd, Slot(0), Slot(0));
+                     b.Arith(kOpRemainder, Int(1000007), Slot(0));
+                   });
+                 },
+                 PowerOfTwo(200, 1000007) + " int:200"},
+        loopCase{"BooleanToggles",
+                 [](code& c) {
+                   c.Push(Bool(true)).Push(Int(0));
+                   Loop(c, Slot(1), Int(301), [](code& b) { b.Arith(kOpSubtract, Int(1), Slot(0)); });
+                 },
+                 "bool:false int:301"},
+        loopCase{"TextLiteralInTheBody",
+                 [](code& c) {
+                   c.Push(Int(0)).Push(Int(0));
+                   Loop(c, Slot(0), Int(150), [](code& b) {
+                     b.Arith(kOpMove, Text("ab"), Slot(1));
+                     b.Arith(kOpAdd, Slot(0), Slot(1));
+                   });
+                 },
+                 "int:150 text:ab149"},
+        loopCase{"BodyLongerThanTheTable",
+                 [](code& c) {
+                   c.Push(Int(0));
+                   Loop(c, Slot(0), Int(300), [](code& b) {
+                     for (int i = 0; i < 700; ++i) b.Op(kOpNop);
+                   });
+                 },
+                 "int:300"},
+        loopCase{"EveryConditionAndOperation",
+                 [](code& c) {
+                   // slot 1 collects the comparisons that jumped, slot 2 mixes the operations.
+                   c.Push(Int(0)).Push(Int(0)).Push(Int(7));
+                   Loop(c, Slot(0), Int(256), [](code& b) {
+                     for (uint8_t op : {kOpJumpNotEqual, kOpJumpEqual, kOpJumpGreaterEqual, kOpJumpLess,
+                                        kOpJumpGreater, kOpJumpLessEqual}) {
+                       size_t to = b.Compare(op, Slot(0), Int(128));
+                       size_t over = size_t(b.Here()) + 1;
+                       b.Jump(0);
+                       b.Patch(to, b.Here());
+                       b.Arith(kOpAdd, Int(1), Slot(1));
+                       b.Patch(over, b.Here());
+                     }
+                     b.Arith(kOpMultiply, Int(31), Slot(2));
+                     b.Arith(kOpSubtract, Slot(0), Slot(2));
+                     b.Arith(kOpOr, Int(5), Slot(2));
+                     b.Arith(kOpAnd, Int(0x7FFFFF), Slot(2));
+                     b.Arith(kOpDivide, Int(3), Slot(2));
+                   });
+                 },
+                 [] {
+                   int32_t jumps = 0, mixed = 7;
+                   for (int32_t i = 0; i < 256; ++i) {
+                     jumps += (i != 128) + (i == 128) + (i >= 128) + (i < 128) + (i > 128) + (i <= 128);
+                     mixed = int32_t(uint32_t(mixed) * 31u);
+                     mixed = int32_t(uint32_t(mixed) - uint32_t(i));
+                     mixed = ((mixed | 5) & 0x7FFFFF) / 3;
+                   }
+                   return "int:256 int:" + std::to_string(jumps) + " int:" + std::to_string(mixed);
+                 }()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptCodeTest, LoopInACalledRoutineUsesItsArgumentsAndLocals) {
+  // main: push 250, call f, PROBE; f counts a local up by 3 to its argument
+  // and writes the local back into the argument.
+  code c;
+  c.Push(Int(250));
+  size_t callAt = size_t(c.Here()) + 1;
+  c.Call(0).CallApp(0).Ret();
+  int32_t f = c.Here();
+  c.Push(Int(0));
+  int32_t top = c.Here();
+  size_t done = c.Compare(kOpJumpGreaterEqual, Local(0), Arg(1));
+  c.Arith(kOpAdd, Int(3), Local(0));
+  c.Jump(top);
+  c.Patch(done, c.Here());
+  c.Arith(kOpMove, Local(0), Arg(1));
+  c.Pop().Ret();
+  std::vector<uint8_t> bytes = c.Bytes();
+  bytes[callAt] = uint8_t(f);
+  ASSERT_NE(Open(ScriptBytes(11, {"Probe"}, {}, bytes)), 0);
+  ASSERT_EQ(probes.size(), 1u);
+  EXPECT_EQ(probes[0], "int:252");
+}
+
+TEST_F(ScriptCodeTest, LoopEndsWhenItsVariableLeavesTheStack) {
+  // Pushes 300 values, then pops one per pass while adding to slot 250: the
+  // pass after the stack shrinks to 250 values fails and keeps the stack.
+  code c;
+  c.Push(Int(0));
+  Loop(c, Slot(0), Int(300), [](code& b) { b.Push(Int(1)); });
+  int32_t top = c.Here();
+  c.Pop();
+  c.Arith(kOpAdd, Int(1), Slot(250));
+  c.Jump(top);
+  c.CallApp(0).Ret();
+  scriptId id = OpenCode(c);
+  ASSERT_NE(id, 0);
+  EXPECT_TRUE(probes.empty());
+  EXPECT_FALSE(ScriptIsBusy(id));
+  auto t = ScriptThreadFind(id, -1);
+  ASSERT_EQ(t->stack.size(), 250u);
+  EXPECT_EQ(Show(t->stack[0]), "int:300");
+  EXPECT_EQ(Show(t->stack[249]), "int:1");
+}
+
+TEST_F(ScriptCodeTest, LoopCountsEveryInstructionAgainstTheLimit) {
+  // The push costs 2 units, each pass 3 (compare, add, jump): a limit of
+  // 1000 leaves 332 full passes, then the compare and the add of the next.
+  code c;
+  c.Push(Int(0));
+  Loop(c, Slot(0), Int(1000000));
+  c.CallApp(0).Ret();
+  ScriptCodeSetInstructionLimit(1000);
+  scriptId id = OpenCode(c);
+  ScriptCodeSetInstructionLimit(0);
+  ASSERT_NE(id, 0);
+  EXPECT_TRUE(probes.empty());
+  auto t = ScriptThreadFind(id, -1);
+  ASSERT_EQ(t->stack.size(), 1u);
+  EXPECT_EQ(Show(t->stack[0]), "int:333");
+}
+
 TEST_F(ScriptCodeTest, EndlessLoopEndsAtTheLimitWhenOneIsSet) {
   code c;
   c.Jump(0);
