@@ -1,5 +1,5 @@
 // The demo game with one damaged file at a time, played as far as the
-// street: the damage is logged with the engine's message, and the game either
+// street (the game's frame log tells when the menu and the street are up): the damage is logged with the engine's message, and the game either
 // goes on (a picture, map, path tree, sound or sheet it can do without) or
 // ends through the fatal-error state with status 1 (a script, or a font a
 // script needs). It never ends by a signal. Some readers take a cut-off file
@@ -94,30 +94,57 @@ class DemoDamageTest : public ::testing::TestWithParam<damageCase> {
     test::WriteFile(target, bytes);
   }
 
-  // Starts the game under a shell that writes its exit status when it ends.
+  // Starts the game under a shell that writes its exit status when it ends;
+  // the game writes a line per presented frame (clock, state, room) to the
+  // frame log, which tells when the menu is up and when the street is.
   void Start() {
-    Shell("( '" + test::RuntimePath() + "' -quiet -game '" + game_.string() + "' >/dev/null 2>&1 & echo $! > '" +
-          (user_ / "pid").string() + "'; wait $!; echo $? > '" + Status().string() + "' ) >/dev/null 2>&1 &");
+    Shell("( HL_FRAME_LOG='" + Frames().string() + "' '" + test::RuntimePath() + "' -quiet -game '" + game_.string() +
+          "' >/dev/null 2>&1 & echo $! > '" + (user_ / "pid").string() + "'; wait $!; echo $? > '" +
+          Status().string() + "' ) >/dev/null 2>&1 &");
     for (int i = 0; i < 100 && !fs::exists(user_ / "pid"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     pid_ = test::ReadFile(user_ / "pid");
     pid_ = pid_.substr(0, pid_.find('\n'));
   }
+  fs::path Frames() const { return user_ / "frames.log"; }
   fs::path Status() const { return user_ / "status"; }
   bool Running() { return !fs::exists(Status()); }
-  // Waits up to the given time for the game to end; its exit status, or -1.
-  int EndedWithin(int seconds) {
-    for (int i = 0; i < seconds * 5 && Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    if (Running()) return -1;
-    return std::atoi(test::ReadFile(Status()).c_str());
+  int ExitStatus() { return std::atoi(test::ReadFile(Status()).c_str()); }
+  // Whether a frame has been presented, in the given room when one is named.
+  bool Presented(const std::string& room) {
+    for (const std::string& line : test::ReadLines(Frames()))
+      if (room.empty() ||
+          (line.size() > room.size() && line.compare(line.size() - room.size() - 1, std::string::npos, " " + room) == 0))
+        return true;
+    return false;
   }
-  // Clicks New Game once the main menu's window is there.
+  // Waits for a condition while the game runs; false when the time ran out
+  // or the game ended.
+  template <typename condition>
+  bool WaitFor(condition met, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline && Running()) {
+      if (met()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+  }
+  // Clicks New Game until the street shows or the game ends.
   void NewGame() {
-    test::runResult r = Shell("xdotool search --sync --name 'Harbor Lane Casebook' | head -n 1", 60);
+    if (!WaitFor([&] { return Presented(""); }, 120)) return;
+    test::runResult r = Shell("xdotool search --name 'Harbor Lane Casebook' | head -n 1");
     const std::string window = r.out.substr(0, r.out.find('\n'));
     if (window.empty()) return;
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    Shell("xdotool mousemove --window " + window +
-          " 640 275 && sleep 0.4 && xdotool mousedown 1 && sleep 0.2 && xdotool mouseup 1");
+    for (int i = 0; i < 10 && Running() && !Presented("Street"); ++i) {
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      Shell("xdotool mousemove --window " + window +
+            " 640 275 && sleep 0.4 && xdotool mousedown 1 && sleep 0.2 && xdotool mouseup 1");
+      WaitFor([&] { return Presented("Street"); }, 15);
+    }
+  }
+  std::string Errors() {
+    std::string out;
+    for (const std::string& line : LogErrors()) out += line + "\n";
+    return out;
   }
 
   std::vector<std::string> LogErrors() {
@@ -138,18 +165,19 @@ TEST_P(DemoDamageTest, IsLoggedAndTheGameGoesOnOrEndsCleanly) {
   const damageCase& c = GetParam();
   Damage(c);
   Start();
-  if (c.ends && EndedWithin(20) == 1) {
-    // ended before the street: the main menu itself
+  NewGame();
+  if (c.ends) {
+    WaitFor([] { return false; }, 120);
+    ASSERT_FALSE(Running()) << "the game should have ended";
+    EXPECT_EQ(ExitStatus(), 1) << "the game should end through the fatal-error state";
   } else {
-    NewGame();
-    const int status = EndedWithin(c.ends ? 60 : 8);
-    if (c.ends) EXPECT_EQ(status, 1) << "the game should end through the fatal-error state";
-    else EXPECT_EQ(status, -1) << "the game ended (status " << status << ")";
+    EXPECT_TRUE(Presented("Street")) << "the street never showed";
+    if (c.logged) WaitFor([&] { return Errors().find(c.logged) != std::string::npos; }, 60);
+    WaitFor([] { return false; }, 3);  // a few more frames in the street
+    EXPECT_TRUE(Running()) << "the game ended (status " << ExitStatus() << ")";
   }
-  std::string errors;
-  for (const std::string& line : LogErrors()) errors += line + "\n";
   if (c.logged) {
-    EXPECT_NE(errors.find(c.logged), std::string::npos) << "the log's errors:\n" << errors;
+    EXPECT_NE(Errors().find(c.logged), std::string::npos) << "the log's errors:\n" << Errors();
   }
 }
 
