@@ -64,8 +64,13 @@ class DemoDamageTest : public ::testing::TestWithParam<damageCase> {
     test::WriteFile(Folder() / "settings.ini", "[Video]\r\nFullscreen=No\r\nWidth=1280\r\nHeight=800\r\n");
     fs::copy(kGame, game_, fs::copy_options::recursive);
   }
+  // The game takes a plain kill as the window being closed and asks whether
+  // to quit, so it is killed outright, and waited for: a window left behind
+  // would be found by the next test that looks for the game's window.
   void TearDown() override {
-    if (!pid_.empty() && Running()) Shell("kill " + pid_ + " 2>/dev/null");
+    if (pid_.empty() || !Running()) return;
+    Shell("kill -9 " + pid_ + " 2>/dev/null");
+    for (int i = 0; i < 150 && Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   fs::path Folder() const { return user_ / "Harbor Lane Games" / "Harbor Lane Casebook"; }
 

@@ -55,7 +55,9 @@ class DemoPlayTest : public ::testing::Test {
                     "[Video]\r\nFullscreen=No\r\nWidth=1280\r\nHeight=800\r\n");
   }
   void TearDown() override {
-    if (!pid_.empty()) Shell("kill " + pid_ + " 2>/dev/null");
+    // Killed outright: a plain kill only asks the game whether to quit.
+    if (!pid_.empty())
+      Shell("kill -9 " + pid_ + " 2>/dev/null; while kill -0 " + pid_ + " 2>/dev/null; do sleep 0.2; done", 30);
   }
 
   test::runResult Shell(const std::string& script, int timeout = 60) {

@@ -48,7 +48,9 @@ class DemoSoakTest : public ::testing::Test {
     test::WriteFile(Folder() / "settings.ini", "[Video]\r\nFullscreen=No\r\nWidth=1280\r\nHeight=800\r\n");
   }
   void TearDown() override {
-    if (!pid_.empty() && Running()) Shell("kill " + pid_ + " 2>/dev/null");
+    // Killed outright: a plain kill only asks the game whether to quit.
+    if (!pid_.empty() && Running())
+      Shell("kill -9 " + pid_ + " 2>/dev/null; while kill -0 " + pid_ + " 2>/dev/null; do sleep 0.2; done", 30);
   }
   fs::path Folder() const { return user.path() / "Harbor Lane Games" / "Harbor Lane Casebook"; }
 
