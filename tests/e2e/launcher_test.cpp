@@ -117,8 +117,14 @@ class runningGame {
   std::string errPath_;
 };
 
+// A window listed a moment ago may be gone when it is asked about (a
+// message box closing); Xlib's default handler would end the whole test
+// process then, leaving the game running on the screen for the next test.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 struct xConnection {
   Display* display = XOpenDisplay(nullptr);
+  xConnection() { XSetErrorHandler(IgnoreXError); }
   ~xConnection() {
     if (display) XCloseDisplay(display);
   }
@@ -297,6 +303,9 @@ TEST_F(Launcher, FailedStartShowsTheBoxesThenTheShapedLauncherUntilClosed) {
 
 TEST_F(Launcher, QuietFailedStartEndsAtOnceAndShowsNothing) {
   test::TempDir game, data;
+  // Windows already on the screen belong to someone else.
+  std::set<Window> before;
+  for (const shownWindow& w : TitledWindows(x_.display)) before.insert(w.id);
   runningGame run({"-quiet", "-game", game.path().string()}, data);
   ASSERT_TRUE(run.Started());
   // The start itself opens the game's window; no message box and no
@@ -304,7 +313,7 @@ TEST_F(Launcher, QuietFailedStartEndsAtOnceAndShowsNothing) {
   bool shown = false;
   for (int i = 0; i < 600 && !run.Ended(); ++i) {
     for (const shownWindow& w : TitledWindows(x_.display))
-      shown = shown || w.dialog || (w.width == kCoverWidth && w.height == kCoverHeight);
+      shown = shown || (!before.count(w.id) && (w.dialog || (w.width == kCoverWidth && w.height == kCoverHeight)));
     Pause(50);
   }
   EXPECT_EQ(run.Ended(), std::optional<int>(1)) << run.Err();
