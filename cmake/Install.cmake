@@ -56,5 +56,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${HL_COMPANY_NAME} <games@harborlane.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, libgl1-mesa-dri | libgl1-amber-dri")
+# The media libraries are loaded at run time rather than linked
+# (src/platform/PlatformLibrary.h), so dpkg-shlibdeps cannot see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libsdl2-2.0-0, libopenal1, libvorbisfile3, libx11-6, libxext6, libfreetype6, libgl1, libgl1-mesa-dri | libgl1-amber-dri")
 include(CPack)

@@ -1,8 +1,10 @@
 #include "audio/OggBinding.h"
 
+#define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/codec.h>
+#include <vorbis/vorbisfile.h>
 
-#include "framework/rynDataFile.h"
+#include "platform/PlatformLibrary.h"
 
 namespace {
 
@@ -11,12 +13,14 @@ struct oggBindingState {
 };
 oggBindingState g;
 
+// libvorbisfile brings libvorbis and libogg with it.
+platformLibrary vorbisFileLibrary{"libvorbisfile.so.3"};
+
 }  // namespace
 
 void OggBindingStart() {
   g = oggBindingState{};
-  g.loaded = DataFileFindInSearchPath("libogg.so.0") && DataFileFindInSearchPath("libvorbis.so.0") &&
-             DataFileFindInSearchPath("libvorbisfile.so.3");
+  g.loaded = PlatformLibraryLoaded(vorbisFileLibrary);
 }
 
 void OggBindingStop() { g = oggBindingState{}; }
@@ -45,3 +49,16 @@ std::string OggErrorText(int code) {
       return "Unrecgoznied Ogg Vorbis error " + number + ".";
   }
 }
+
+// The decoder functions the audio module calls, forwarding to the library;
+// they are called only once the start step has found it.
+HL_LIBRARY_VALUE(vorbisFileLibrary, OV_EREAD, int, ov_open_callbacks,
+                 (void* source, OggVorbis_File* file, const char* initial, long initialBytes, ov_callbacks callbacks),
+                 (source, file, initial, initialBytes, callbacks))
+HL_LIBRARY_VALUE(vorbisFileLibrary, 0, int, ov_clear, (OggVorbis_File * file), (file))
+HL_LIBRARY_VALUE(vorbisFileLibrary, nullptr, vorbis_info*, ov_info, (OggVorbis_File * file, int link), (file, link))
+HL_LIBRARY_VALUE(vorbisFileLibrary, OV_EREAD, int, ov_pcm_seek, (OggVorbis_File * file, ogg_int64_t position),
+                 (file, position))
+HL_LIBRARY_VALUE(vorbisFileLibrary, OV_EREAD, long, ov_read,
+                 (OggVorbis_File * file, char* buffer, int length, int bigEndian, int word, int isSigned, int* section),
+                 (file, buffer, length, bigEndian, word, isSigned, section))

@@ -1,8 +1,9 @@
 // OpenAL binding: the OpenAL Soft library as the audio module sees it.
 //
-// The program links libopenal directly; the start step still tests that the
-// shared library is present on the library search path, and the audio module
-// starts only when it is. The binding also owns the fixed texts that OpenAL
+// The program does not link libopenal: the binding defines the OpenAL
+// functions the audio module calls and forwards them to "libopenal.so.1",
+// loaded on first use (see platform/PlatformLibrary.h). The start step loads
+// it, and the audio module starts only when it could. The binding also owns the fixed texts that OpenAL
 // error codes are logged with, and the bracket every fallible OpenAL call is
 // made in: the error state is read (and so cleared) before the call and read
 // again after it.
@@ -13,7 +14,7 @@
 void OpenALBindingStart();
 void OpenALBindingStop();
 
-// True when libopenal was found at start.
+// True when libopenal could be loaded at start.
 bool OpenALBindingLoaded();
 
 // The log text for an OpenAL error code (AL_INVALID_NAME and the like).

@@ -1,50 +1,22 @@
 #include "platform/PlatformGL.h"
 
 #include <GL/gl.h>
-#include <dlfcn.h>
+
+#include "platform/PlatformLibrary.h"
 
 namespace {
 
-struct glLibraryState {
-  bool tried = false;
-  void* handle = nullptr;
-};
-glLibraryState g;
-
-void* Library() {
-  if (!g.tried) {
-    g.tried = true;
-    g.handle = dlopen(kPlatformGLLibrary, RTLD_LAZY | RTLD_LOCAL);
-  }
-  return g.handle;
-}
+platformLibrary glLibrary{kPlatformGLLibrary};
 
 }  // namespace
 
-bool PlatformGLLibraryLoaded() { return Library() != nullptr; }
+bool PlatformGLLibraryLoaded() { return PlatformLibraryLoaded(glLibrary); }
 
-void* PlatformGLSymbol(const char* name) {
-  void* library = Library();
-  return library ? dlsym(library, name) : nullptr;
-}
+void* PlatformGLSymbol(const char* name) { return PlatformLibrarySymbol(glLibrary, name); }
 
-// Each entry point resolves its target once; the declaration in <GL/gl.h>
-// gives the exact type.
-#define HL_GL_TARGET(name) \
-  static const auto target = reinterpret_cast<decltype(&::name)>(PlatformGLSymbol(#name))
-
-#define HL_GL_VOID(name, params, args) \
-  extern "C" void GLAPIENTRY name params { \
-    HL_GL_TARGET(name);                    \
-    if (target) target args;               \
-  }
-
-#define HL_GL_VALUE(type, name, params, args) \
-  extern "C" type GLAPIENTRY name params {    \
-    HL_GL_TARGET(name);                       \
-    if (!target) return {};                   \
-    return target args;                       \
-  }
+// Without the library every call does nothing and returns zero.
+#define HL_GL_VOID(name, params, args) HL_LIBRARY_VOID(glLibrary, name, params, args)
+#define HL_GL_VALUE(type, name, params, args) HL_LIBRARY_VALUE(glLibrary, {}, type, name, params, args)
 
 HL_GL_VOID(glAlphaFunc, (GLenum func, GLclampf ref), (func, ref))
 HL_GL_VOID(glBegin, (GLenum mode), (mode))

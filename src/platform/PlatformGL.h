@@ -4,9 +4,9 @@
 // still start far enough to tell the player that OpenGL is missing, and the
 // dynamic linker would refuse to start a program that needs it. Instead this
 // module defines the OpenGL 1.1 functions the engine and its tools call
-// (glBegin, glTexImage2D, ...) under their usual names; each one looks up the
-// real function in "libGL.so.1" on its first call and forwards to it. Without
-// the library every call does nothing and returns zero.
+// (glBegin, glTexImage2D, ...) under their usual names, forwarding to
+// "libGL.so.1" (see PlatformLibrary.h). Without the library every call does
+// nothing and returns zero.
 //
 // Code keeps including <GL/gl.h> and calling gl* as usual. A gl* function not
 // defined here fails at link time; add it to the table in PlatformGL.cpp.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/rynLog.h"
 #include "platform/Platform.h"
 #include "shell/Bootstrap.h"
 #include "shell/UntMain.h"
@@ -47,8 +48,10 @@ int main(int argc, char** argv) {
     }
   }
   UtilSetCommandLine(argc, argv);
-  PlatformStart();
+  const bool platformStarted = PlatformStart();
   ModulesStart();
+  // Without SDL (a broken install) the start fails further on; the log says why.
+  if (!platformStarted) LogError("PlatformStart - " + PlatformLastErrorText());
   int status = MainFormCreate();
   ModulesStop();
   PlatformStop();

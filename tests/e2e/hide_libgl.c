@@ -1,8 +1,10 @@
 /* Preloaded into the runtime to play a machine without OpenGL: every
-   attempt to load a libGL* library fails as if it were not installed. */
+   attempt to load a libGL* library fails as if it were not installed.
+   HL_HIDE_LIBRARY names another library to hide instead ("libSDL2"). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stddef.h>
+#include <stdlib.h>
 #include <string.h>
 
 void* dlopen(const char* file, int flags) {
@@ -12,6 +14,7 @@ void* dlopen(const char* file, int flags) {
     void* symbol = dlsym(RTLD_NEXT, "dlopen");
     memcpy(&real, &symbol, sizeof real);
   }
-  if (file && strstr(file, "libGL")) return NULL;
+  const char* hidden = getenv("HL_HIDE_LIBRARY");
+  if (file && strstr(file, hidden && hidden[0] ? hidden : "libGL")) return NULL;
   return real(file, flags);
 }

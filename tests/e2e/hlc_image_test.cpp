@@ -111,6 +111,17 @@ TEST_F(HlcImageTest, AConversionLeavesTheSoundDeviceAlone) {
   }
 }
 
+// The file commands load none of the media libraries (SDL2 alone brings some
+// fifty more): the dynamic loader's own trace names every file it opens.
+TEST_F(HlcImageTest, FileCommandsLoadNoMediaLibrary) {
+  test::runResult r =
+      test::Run({test::HlcPath(), "image", "convert", Path("pic.bmp"), Path("traced.ppm")}, 60, {"LD_DEBUG=files"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_NE(r.err.find("file="), std::string::npos) << "the loader wrote no trace";
+  for (const char* library : {"libSDL2", "libopenal", "libvorbisfile", "libX11", "libXext", "libfreetype", "libGL"})
+    EXPECT_EQ(r.err.find(std::string("file=") + library), std::string::npos) << library;
+}
+
 TEST_F(HlcImageTest, ErrorsExitWithStatusOne) {
   struct { const char* what; std::vector<std::string> args; } cases[] = {
       {"missing file", {"info", Path("none.bmp")}},

@@ -112,7 +112,8 @@ TEST(Package, DebianPackageHoldsTheInstalledLayoutAndItsDependencies) {
   EXPECT_EQ(deb.filename().string().rfind("harbor-lane_", 0), 0u);
 
   test::runResult depends = test::Run({"/usr/bin/dpkg-deb", "-f", deb.string(), "Depends"});
-  for (const char* library : {"libsdl2-2.0-0", "libopenal1", "libvorbisfile3", "libgl1", "libc6"})
+  for (const char* library :
+       {"libsdl2-2.0-0", "libopenal1", "libvorbisfile3", "libx11-6", "libxext6", "libfreetype6", "libgl1", "libc6"})
     EXPECT_NE(depends.out.find(library), std::string::npos) << library << " in " << depends.out;
 
   test::runResult contents = test::Run({"/usr/bin/dpkg-deb", "-c", deb.string()});

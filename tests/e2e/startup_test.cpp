@@ -86,13 +86,18 @@ TEST(Startup, UnusableGameFolderStopsWithAMessage) {
   }
 }
 
+// Runs the runtime on a game folder as on a machine without the library.
+test::runResult RunWithout(const std::string& library, const test::TempDir& game, const test::TempDir& data) {
+  std::string hide = std::string(HL_BUILD_DIR) + "/tests/hide_libgl.so";
+  return test::Run({test::RuntimePath(), "-quiet", "-game", game.path().string()}, 30,
+                   {"LD_PRELOAD=" + hide, "HL_HIDE_LIBRARY=" + library, "XDG_DATA_HOME=" + data.path().string(),
+                    // The sanitizer runtime wants to be loaded first; here it cannot be.
+                    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:verify_asan_link_order=0"});
+}
+
 TEST(Startup, MissingOpenGLIsReportedAndTheRunEnds) {
   test::TempDir game, data;
-  std::string hide = std::string(HL_BUILD_DIR) + "/tests/hide_libgl.so";
-  test::runResult r = test::Run({test::RuntimePath(), "-quiet", "-game", game.path().string()}, 30,
-                                {"LD_PRELOAD=" + hide, "XDG_DATA_HOME=" + data.path().string(),
-                                 // The sanitizer runtime wants to be loaded first; here it cannot be.
-                                 "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:verify_asan_link_order=0"});
+  test::runResult r = RunWithout("libGL", game, data);
   const std::string message =
       "OpenGL is not currently installed on your system.  Harbor Lane Casebook requires OpenGL to display graphics.";
   EXPECT_EQ(r.status, 1) << r.err;
@@ -101,6 +106,17 @@ TEST(Startup, MissingOpenGLIsReportedAndTheRunEnds) {
   EXPECT_NE(log.find(message), std::string::npos) << log;
   // The start stopped before any display was opened.
   EXPECT_EQ(log.find("GameInit"), std::string::npos) << log;
+}
+
+// The media libraries are loaded at run time: a machine without SDL2 gets a
+// message that names it instead of a program the system refuses to start.
+TEST(Startup, MissingSDLIsReportedAndTheRunEnds) {
+  test::TempDir game, data;
+  test::runResult r = RunWithout("libSDL2", game, data);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("Harbor Lane Casebook could not start"), std::string::npos) << r.err;
+  EXPECT_NE(LogUnder(data).find("Error: PlatformStart - libSDL2-2.0.so.0 could not be loaded"), std::string::npos)
+      << LogUnder(data);
 }
 
 }  // namespace

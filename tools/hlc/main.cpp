@@ -43,7 +43,8 @@ void HlcEngineStart(const std::string& gameFolder, const hlcArgs& switches, uint
   for (const std::string& s : switches) argv.push_back(s.c_str());
   UtilSetCommandLine(int(argv.size()), argv.data());
   LogSetEcho(true);
-  PlatformStart();
+  // Commands that only read and write files leave SDL unloaded.
+  if (groups != kModulesFiles) PlatformStart();
   ModulesStart(groups);
 }
 

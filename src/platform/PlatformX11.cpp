@@ -1,0 +1,25 @@
+#include "platform/PlatformX11.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+
+#include "platform/PlatformLibrary.h"
+
+namespace {
+
+platformLibrary x11Library{kPlatformX11Library};
+platformLibrary xextLibrary{kPlatformXextLibrary};
+
+}  // namespace
+
+HL_LIBRARY_VALUE(x11Library, 0, int, XFlush, (Display * display), (display))
+HL_LIBRARY_VALUE(x11Library, False, Bool, XQueryPointer,
+                 (Display * display, Window window, Window* root, Window* child, int* rootX, int* rootY, int* x, int* y,
+                  unsigned int* mask),
+                 (display, window, root, child, rootX, rootY, x, y, mask))
+HL_LIBRARY_VALUE(xextLibrary, False, Bool, XShapeQueryExtension, (Display * display, int* eventBase, int* errorBase),
+                 (display, eventBase, errorBase))
+HL_LIBRARY_VOID(xextLibrary, XShapeCombineRectangles,
+                (Display * display, Window window, int kind, int x, int y, XRectangle* rectangles, int count, int op,
+                 int ordering),
+                (display, window, kind, x, y, rectangles, count, op, ordering))
