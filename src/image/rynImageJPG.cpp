@@ -74,6 +74,15 @@ int32_t Extend(int32_t v, int32_t s) { return v < (1 << (s - 1)) ? v - (1 << s) 
 
 int16_t ClampCoefficient(int64_t v) { return int16_t(std::clamp<int64_t>(v, -32768, 32767)); }
 
+// Clears a block of coefficients with eight 16-byte stores. A memset of this
+// size becomes `rep stos` under GCC, whose start-up cost was a fifth of the
+// time spent decoding a block.
+void ClearBlock(int16_t* block) {
+  typedef int16_t coefficientLanes __attribute__((vector_size(16)));
+  const coefficientLanes zero{};
+  for (int k = 0; k < 8; ++k) std::memcpy(block + k * 8, &zero, sizeof zero);
+}
+
 // Builds the lookup tables of a canonical Huffman table; false when the
 // code counts overflow the code space.
 bool BuildHuffman(huffmanTable& t, const uint8_t counts[16], bool ac) {
@@ -614,7 +623,7 @@ class jpegDecoder {
   // Decodes one block's coefficients, dequantised, and tells whether any
   // coefficient besides the DC one was coded (`acCoded`).
   bool DecodeBlock(bitReader& bits, component& c, const quantTable& q, int16_t* block, bool& acCoded) {
-    std::memset(block, 0, 64 * sizeof(int16_t));
+    ClearBlock(block);
     int32_t size = bits.Decode(dc_[size_t(c.td)]);
     if (size < 0 || size > 11) return false;
     int32_t diff = size ? Extend(bits.Bits(size), size) : 0;
