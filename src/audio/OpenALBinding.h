@@ -3,10 +3,10 @@
 // The program does not link libopenal: the binding defines the OpenAL
 // functions the audio module calls and forwards them to "libopenal.so.1",
 // loaded on first use (see platform/PlatformLibrary.h). The start step loads
-// it, and the audio module starts only when it could. The binding also owns the fixed texts that OpenAL
-// error codes are logged with, and the bracket every fallible OpenAL call is
-// made in: the error state is read (and so cleared) before the call and read
-// again after it.
+// it, and the audio module starts only when it could. The binding also owns
+// the fixed texts that OpenAL error codes are logged with, and the bracket
+// every fallible OpenAL call is made in: the error state is read (and so
+// cleared) before the call and read again after it.
 #pragma once
 
 #include <string>
