@@ -64,14 +64,6 @@ class DemoDamageTest : public ::testing::TestWithParam<damageCase> {
     test::WriteFile(Folder() / "settings.ini", "[Video]\r\nFullscreen=No\r\nWidth=1280\r\nHeight=800\r\n");
     fs::copy(kGame, game_, fs::copy_options::recursive);
   }
-  // The game takes a plain kill as the window being closed and asks whether
-  // to quit, so it is killed outright, and waited for: a window left behind
-  // would be found by the next test that looks for the game's window.
-  void TearDown() override {
-    if (pid_.empty() || !Running()) return;
-    Shell("kill -9 " + pid_ + " 2>/dev/null");
-    for (int i = 0; i < 150 && Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
   fs::path Folder() const { return user_ / "Harbor Lane Games" / "Harbor Lane Casebook"; }
 
   test::runResult Shell(const std::string& script, int timeout = 60) {
@@ -99,21 +91,14 @@ class DemoDamageTest : public ::testing::TestWithParam<damageCase> {
     test::WriteFile(target, bytes);
   }
 
-  // Starts the game under a shell that writes its exit status when it ends;
-  // the game writes a line per presented frame (clock, state, room) to the
-  // frame log, which tells when the menu is up and when the street is.
+  // Starts the game; it writes a line per presented frame (clock, state,
+  // room) to the frame log, which tells when the menu is up and when the
+  // street is.
   void Start() {
-    Shell("( HL_FRAME_LOG='" + Frames().string() + "' '" + test::RuntimePath() + "' -quiet -game '" + game_.string() +
-          "' >/dev/null 2>&1 & echo $! > '" + (user_ / "pid").string() + "'; wait $!; echo $? > '" +
-          Status().string() + "' ) >/dev/null 2>&1 &");
-    for (int i = 0; i < 100 && !fs::exists(user_ / "pid"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    pid_ = test::ReadFile(user_ / "pid");
-    pid_ = pid_.substr(0, pid_.find('\n'));
+    game.Start({test::RuntimePath(), "-quiet", "-game", game_.string()},
+               {"HL_FRAME_LOG=" + Frames().string(), "XDG_DATA_HOME=" + user_.string(), "ALSOFT_DRIVERS=null"});
   }
   fs::path Frames() const { return user_ / "frames.log"; }
-  fs::path Status() const { return user_ / "status"; }
-  bool Running() { return !fs::exists(Status()); }
-  int ExitStatus() { return std::atoi(test::ReadFile(Status()).c_str()); }
   // Whether a frame has been presented, in the given room when one is named.
   bool Presented(const std::string& room) {
     for (const std::string& line : test::ReadLines(Frames()))
@@ -127,7 +112,7 @@ class DemoDamageTest : public ::testing::TestWithParam<damageCase> {
   template <typename condition>
   bool WaitFor(condition met, int seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline && Running()) {
+    while (std::chrono::steady_clock::now() < deadline && game.Running()) {
       if (met()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
@@ -139,7 +124,7 @@ class DemoDamageTest : public ::testing::TestWithParam<damageCase> {
     test::runResult r = Shell("xdotool search --name 'Harbor Lane Casebook' | head -n 1");
     const std::string window = r.out.substr(0, r.out.find('\n'));
     if (window.empty()) return;
-    for (int i = 0; i < 10 && Running() && !Presented("Street"); ++i) {
+    for (int i = 0; i < 10 && game.Running() && !Presented("Street"); ++i) {
       std::this_thread::sleep_for(std::chrono::seconds(2));
       Shell("xdotool mousemove --window " + window +
             " 640 275 && sleep 0.4 && xdotool mousedown 1 && sleep 0.2 && xdotool mouseup 1");
@@ -163,7 +148,7 @@ class DemoDamageTest : public ::testing::TestWithParam<damageCase> {
   test::TempDir user;
   const fs::path user_ = user.path();
   const fs::path game_ = user_ / "game";
-  std::string pid_;
+  test::backgroundProgram game{user_};  // killed, and waited for, before the folder goes
 };
 
 TEST_P(DemoDamageTest, IsLoggedAndTheGameGoesOnOrEndsCleanly) {
@@ -173,13 +158,13 @@ TEST_P(DemoDamageTest, IsLoggedAndTheGameGoesOnOrEndsCleanly) {
   NewGame();
   if (c.ends) {
     WaitFor([] { return false; }, 120);
-    ASSERT_FALSE(Running()) << "the game should have ended";
-    EXPECT_EQ(ExitStatus(), 1) << "the game should end through the fatal-error state";
+    ASSERT_FALSE(game.Running()) << "the game should have ended";
+    EXPECT_EQ(game.ExitStatus(), 1) << "the game should end through the fatal-error state";
   } else {
     EXPECT_TRUE(Presented("Street")) << "the street never showed";
     if (c.logged) WaitFor([&] { return Errors().find(c.logged) != std::string::npos; }, 60);
     WaitFor([] { return false; }, 3);  // a few more frames in the street
-    EXPECT_TRUE(Running()) << "the game ended (status " << ExitStatus() << ")";
+    EXPECT_TRUE(game.Running()) << "the game ended (status " << game.ExitStatus() << ")";
   }
   if (c.logged) {
     EXPECT_NE(Errors().find(c.logged), std::string::npos) << "the log's errors:\n" << Errors();

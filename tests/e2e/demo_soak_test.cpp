@@ -47,38 +47,21 @@ class DemoSoakTest : public ::testing::Test {
     fs::create_directories(Folder());
     test::WriteFile(Folder() / "settings.ini", "[Video]\r\nFullscreen=No\r\nWidth=1280\r\nHeight=800\r\n");
   }
-  void TearDown() override {
-    // Killed outright: a plain kill only asks the game whether to quit.
-    if (!pid_.empty() && Running())
-      Shell("kill -9 " + pid_ + " 2>/dev/null; while kill -0 " + pid_ + " 2>/dev/null; do sleep 0.2; done", 30);
-  }
   fs::path Folder() const { return user.path() / "Harbor Lane Games" / "Harbor Lane Casebook"; }
 
   test::runResult Shell(const std::string& script, int timeout = 60) {
     return test::Run({"/bin/sh", "-c", script}, timeout,
                      {"XDG_DATA_HOME=" + user.path().string(), "ALSOFT_DRIVERS=null"});
   }
-  // Starts the game under a shell that writes its process id, and its exit
-  // status when it ends (above 128 for a signal).
+  // Starts the game and waits for its window.
   void Start() {
-    fs::remove(Status());
-    fs::remove(user.path() / "pid");
-    Shell("( '" + test::RuntimePath() + "' -quiet -game '" + kGame.string() + "' >/dev/null 2>&1 & echo $! > '" +
-          (user.path() / "pid").string() + "'; wait $!; echo $? > '" + Status().string() +
-          "' ) >/dev/null 2>&1 &");
+    game.Start({test::RuntimePath(), "-quiet", "-game", kGame.string()},
+               {"XDG_DATA_HOME=" + user.path().string(), "ALSOFT_DRIVERS=null"});
     test::runResult r = Shell("xdotool search --sync --name 'Harbor Lane Casebook' | head -n 1", 60);
     window_ = r.out.substr(0, r.out.find('\n'));
-    pid_ = test::ReadFile(user.path() / "pid");
-    pid_ = pid_.substr(0, pid_.find('\n'));
-  }
-  fs::path Status() const { return user.path() / "status"; }
-  bool Running() { return !fs::exists(Status()); }
-  int ExitStatus() {
-    std::string text = test::ReadFile(Status());
-    return std::atoi(text.c_str());
   }
   long Resident() {
-    for (const std::string& line : test::ReadLines("/proc/" + pid_ + "/status"))
+    for (const std::string& line : test::ReadLines("/proc/" + game.Pid() + "/status"))
       if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
     return 0;
   }
@@ -91,7 +74,8 @@ class DemoSoakTest : public ::testing::Test {
   }
 
   test::TempDir user;
-  std::string pid_, window_;
+  test::backgroundProgram game{user.path()};  // killed, and waited for, before the folder goes
+  std::string window_;
 };
 
 TEST_F(DemoSoakTest, RandomInputNeitherCrashesNorLogsErrorsNorGrowsMemory) {
@@ -107,11 +91,11 @@ TEST_F(DemoSoakTest, RandomInputNeitherCrashesNorLogsErrorsNorGrowsMemory) {
   int restarts = 0;
   const auto end = std::chrono::steady_clock::now() + length;
   while (std::chrono::steady_clock::now() < end) {
-    if (!Running()) {
+    if (!game.Running()) {
       // A quit the random clicks chose ends the game normally: the log must
       // say nothing wrong, then it starts again.
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      ASSERT_EQ(ExitStatus(), 0) << "the game ended abnormally";
+      ASSERT_EQ(game.ExitStatus(), 0) << "the game ended abnormally";
       EXPECT_EQ(LogErrors(), std::vector<std::string>{});
       ++restarts;
       Start();

@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "framework/rynUtilities.h"
 #include "platform/Platform.h"
@@ -159,5 +161,44 @@ runResult Run(const std::vector<std::string>& argv, int timeoutSeconds, const st
 
 std::string RuntimePath() { return std::string(HL_BUILD_DIR) + "/harbor-lane"; }
 std::string HlcPath() { return std::string(HL_BUILD_DIR) + "/hlc"; }
+
+namespace {
+
+// The text as one shell word.
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+void backgroundProgram::Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+  Kill();
+  std::filesystem::remove(folder_ / "pid");
+  std::filesystem::remove(folder_ / "status");
+  std::string command;
+  for (const std::string& word : argv) command += Quoted(word) + " ";
+  Run({"/bin/sh", "-c",
+       "( " + command + ">/dev/null 2>&1 & echo $! > " + Quoted((folder_ / "pid").string()) + "; wait $!; echo $? > " +
+           Quoted((folder_ / "status").string()) + " ) >/dev/null 2>&1 &"},
+      60, environment);
+  for (int i = 0; i < 200 && pid_.empty(); ++i) {
+    std::string text = ReadFile(folder_ / "pid");
+    if (text.find('\n') != std::string::npos) pid_ = text.substr(0, text.find('\n'));
+    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+bool backgroundProgram::Running() const { return !pid_.empty() && !std::filesystem::exists(folder_ / "status"); }
+
+int backgroundProgram::ExitStatus() const { return std::atoi(ReadFile(folder_ / "status").c_str()); }
+
+void backgroundProgram::Kill() {
+  if (Running())
+    Run({"/bin/sh", "-c", "kill -9 " + pid_ + " 2>/dev/null; while kill -0 " + pid_ + " 2>/dev/null; do sleep 0.2; done"},
+        30);
+  pid_.clear();
+}
 
 }  // namespace test

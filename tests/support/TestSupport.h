@@ -44,6 +44,32 @@ struct runResult {
 runResult Run(const std::vector<std::string>& argv, int timeoutSeconds = 60,
               const std::vector<std::string>& environment = {});
 
+// A program left running in the background by a shell that writes its
+// process id to "pid" in `folder` and, once it ends, its exit status to
+// "status" there (above 128 when a signal ended it); for tests that drive a
+// running game from outside. Killed outright when the record goes.
+class backgroundProgram {
+ public:
+  explicit backgroundProgram(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  ~backgroundProgram() { Kill(); }
+  backgroundProgram(const backgroundProgram&) = delete;
+  backgroundProgram& operator=(const backgroundProgram&) = delete;
+
+  // Starts argv with the environment entries ("NAME=value"), its output
+  // discarded; returns once its process id is known.
+  void Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {});
+  bool Running() const;  // started and not yet ended
+  int ExitStatus() const;
+  const std::string& Pid() const { return pid_; }
+  // Ends the program with SIGKILL (a plain kill only asks the game whether
+  // to quit) and waits until it is gone.
+  void Kill();
+
+ private:
+  std::filesystem::path folder_;
+  std::string pid_;
+};
+
 // Paths of the built programs.
 std::string RuntimePath();
 std::string HlcPath();
