@@ -1,5 +1,6 @@
 // The demo game with one damaged file at a time, played as far as the
-// street (the game's frame log tells when the menu and the street are up): the damage is logged with the engine's message, and the game either
+// street (the game's frame log tells when the menu and the street are up):
+// the damage is logged with the engine's message, and the game either
 // goes on (a picture, map, path tree, sound or sheet it can do without) or
 // ends through the fatal-error state with status 1 (a script, or a font a
 // script needs). It never ends by a signal. Some readers take a cut-off file

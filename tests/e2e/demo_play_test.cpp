@@ -54,12 +54,6 @@ class DemoPlayTest : public ::testing::Test {
     test::WriteFile(user_ / "Harbor Lane Games" / "Harbor Lane Casebook" / "settings.ini",
                     "[Video]\r\nFullscreen=No\r\nWidth=1280\r\nHeight=800\r\n");
   }
-  void TearDown() override {
-    // Killed outright: a plain kill only asks the game whether to quit.
-    if (!pid_.empty())
-      Shell("kill -9 " + pid_ + " 2>/dev/null; while kill -0 " + pid_ + " 2>/dev/null; do sleep 0.2; done", 30);
-  }
-
   test::runResult Shell(const std::string& script, int timeout = 60) {
     return test::Run({"/bin/sh", "-c", script}, timeout,
                      {"XDG_DATA_HOME=" + user_.string(), "ALSOFT_DRIVERS=null"});
@@ -67,18 +61,17 @@ class DemoPlayTest : public ::testing::Test {
 
   // Starts the game and finds its window.
   void Start() {
-    test::runResult r = Shell("'" + test::RuntimePath() + "' -quiet -game '" + kGame.string() +
-                              "' >/dev/null 2>&1 & echo $!");
-    pid_ = r.out.substr(0, r.out.find('\n'));
-    r = Shell("xdotool search --sync --name 'Harbor Lane Casebook' | head -n 1", 60);
+    game.Start({test::RuntimePath(), "-quiet", "-game", kGame.string()},
+               {"XDG_DATA_HOME=" + user_.string(), "ALSOFT_DRIVERS=null"});
+    test::runResult r = Shell("xdotool search --sync --name 'Harbor Lane Casebook' | head -n 1", 60);
     window_ = r.out.substr(0, r.out.find('\n'));
     ASSERT_FALSE(window_.empty()) << "no game window";
   }
-  // Waits for the game to end by itself; its exit status.
+  // Waits up to a minute for the game to end by itself; its exit status, or
+  // -1 while it still runs.
   int Ended() {
-    test::runResult r = Shell("while kill -0 " + pid_ + " 2>/dev/null; do sleep 0.2; done; echo done", 60);
-    pid_.clear();
-    return r.status;
+    for (int i = 0; i < 300 && game.Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return game.Running() ? -1 : game.ExitStatus();
   }
 
   struct placement {
@@ -198,7 +191,8 @@ class DemoPlayTest : public ::testing::Test {
 
   test::TempDir user;
   const fs::path user_ = user.path();
-  std::string pid_, window_;
+  test::backgroundProgram game{user_};  // killed, and waited for, before the folder goes
+  std::string window_;
   bool record_ = false;
 };
 
