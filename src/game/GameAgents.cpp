@@ -224,6 +224,8 @@ bool Reached(int32_t before, int32_t v, int32_t t) {
   return v == t || (before < t && v > t) || (before > t && v < t);
 }
 
+constexpr int64_t kMaxWalkStep = int64_t(1) << 30;
+
 int32_t Clamp32(int64_t v) {
   return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
@@ -260,15 +262,17 @@ void UpdateWalk(int32_t index, uint32_t now) {
   }
   if (now - a.lastTick < kTickMs) return;
   a.lastTick = now;
-  const int32_t step = WalkStep(a, vertical);
+  // dx and dy span up to 2^32 and a hostile scale makes any step: a step
+  // bounded to 2^30 keeps their products inside 64 bits.
+  const int64_t step = std::clamp<int64_t>(WalkStep(a, vertical), -kMaxWalkStep, kMaxWalkStep);
   const int32_t beforeX = a.x, beforeY = a.y;
   if (vertical)
-    AgentMove(index, Clamp32(dx * step / dy), step);
+    AgentMove(index, Clamp32(dx * step / dy), int32_t(step));
   else
-    AgentMove(index, step, Clamp32(dy * step / dx));
+    AgentMove(index, int32_t(step), Clamp32(dy * step / dx));
   const bool arrived = vertical ? Reached(beforeY, a.y, target.y) : Reached(beforeX, a.x, target.x);
   if (!arrived) return;
-  AgentMove(index, target.x - a.x, target.y - a.y);
+  AgentSetPosition(index, target.x, target.y);
   if (size_t(++a.pathIndex) < a.path.size()) return;
   a.standingCycle = a.currentCycle == kCycleWalkLeft ? kCycleStandLeft : kCycleStandRight;
   a.currentCycle = a.standingCycle;
@@ -445,6 +449,17 @@ void AgentMove(int32_t index, int32_t dx, int32_t dy) {
   for (cycle& c : a->cycles)
     for (agentFrame& f : c)
       if (f.model > 0) ModelMove(f.model, float(dx), float(dy), 0);
+}
+
+void AgentSetPosition(int32_t index, int32_t x, int32_t y) {
+  agent* a = AgentAt(index);
+  if (!a) return;
+  const float dx = float(int64_t(x) - a->x), dy = float(int64_t(y) - a->y);
+  a->x = x;
+  a->y = y;
+  for (cycle& c : a->cycles)
+    for (agentFrame& f : c)
+      if (f.model > 0) ModelMove(f.model, dx, dy, 0);
 }
 
 void AgentSetScale(int32_t index, float scale) {

@@ -135,6 +135,9 @@ void AgentSetAnimation(int32_t index, int32_t cycleNumber, const std::string& sh
 void AgentAnimate(scriptId script, int32_t thread, const std::string& name, const std::string& sheet);
 void AgentSetDirection(int32_t index, int32_t direction);
 void AgentMove(int32_t index, int32_t dx, int32_t dy);
+// Puts the agent's feet at (x, y), any values: the models follow by the
+// difference, taken in 64 bits so that no position can overflow.
+void AgentSetPosition(int32_t index, int32_t x, int32_t y);
 void AgentSetScale(int32_t index, float scale);
 // Percent 0 makes the scale follow the room again; any other fixes it.
 void AgentSetScalePercent(int32_t index, int32_t percent);

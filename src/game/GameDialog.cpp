@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "audio/rynAudio.h"
 #include "framework/rynLog.h"
@@ -16,6 +17,9 @@ namespace {
 
 constexpr stateId kGameState = 6;
 constexpr int32_t kPictureWidth = 1280;
+// Offsets beyond this many pixels show nothing more; bounding them keeps
+// every bubble coordinate's sum inside 32 bits.
+constexpr int32_t kOffsetLimit = 1 << 24;
 constexpr int32_t kPictureHeight = 800;
 constexpr int32_t kSpeechAction = 2;
 
@@ -45,33 +49,50 @@ void DrawPiece(modelId piece, int32_t x, int32_t y) {
   ModelDraw(piece);
 }
 
-// The bubble's tail and its place, and the bubble kept on the picture.
+// A script's offset times a scale, rounded: bounded first, since either
+// may be anything.
+int64_t ScaledOffset(int32_t offset, float scale) {
+  const double v = double(offset) * double(scale);
+  return v == v ? std::llround(std::clamp(v, -double(kOffsetLimit), double(kOffsetLimit))) : 0;
+}
+
+int32_t Clamp32(int64_t v) {
+  return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// The bubble's tail and its place, and the bubble kept on the picture. The
+// sums are taken in 64 bits: the agent may stand anywhere a script or a
+// save put it.
 void PlaceBubble(dialog& d, const agent& a, const bubbleType& type, int32_t mw, int32_t lineHeight) {
-  const int32_t pw = type.pieceWidth, ph = type.pieceHeight;
-  const int32_t w = pw * (d.columns + 2), h = ph * (d.rows + 2);
-  const int32_t lines = int32_t(d.lines.size());
-  d.x = a.x + int32_t(std::lround(a.dialogOffsetX * a.scale)) - (2 * pw + mw) / 2;
-  d.y = a.y + int32_t(std::lround(a.dialogOffsetY * a.scale)) - lines * lineHeight - 2 * ph;
+  const int64_t pw = type.pieceWidth, ph = type.pieceHeight;
+  const int64_t w = pw * (d.columns + 2), h = ph * (d.rows + 2);
+  const int64_t lines = int64_t(d.lines.size());
+  int64_t x = a.x + ScaledOffset(a.dialogOffsetX, a.scale) - (2 * pw + mw) / 2;
+  int64_t y = a.y + ScaledOffset(a.dialogOffsetY, a.scale) - lines * lineHeight - 2 * ph;
+  int64_t tailX;
   if (a.currentCycle == 0 || a.currentCycle == 2) {
     d.tailModel = type.pieces[kPieceTailLeft];
-    d.tailX = w / 2 + pw;
-    if (d.tailX + pw >= w - pw) d.tailX = w - 2 * pw;
+    tailX = w / 2 + pw;
+    if (tailX + pw >= w - pw) tailX = w - 2 * pw;
   } else {
     d.tailModel = type.pieces[kPieceTailRight];
-    d.tailX = w / 2 - 2 * pw;
-    if (d.tailX < pw) d.tailX = pw;
+    tailX = w / 2 - 2 * pw;
+    if (tailX < pw) tailX = pw;
   }
-  const int32_t ox = g.offsetX, oy = g.offsetY;
-  if (d.x < -ox) {
-    d.tailX += ox + d.x;
-    d.x = -ox;
+  const int64_t ox = g.offsetX, oy = g.offsetY;
+  if (x < -ox) {
+    tailX += ox + x;
+    x = -ox;
   }
-  if (d.x + w > kPictureWidth - ox) {
-    d.tailX += d.x + w + ox - kPictureWidth;
-    d.x = kPictureWidth - w - ox;
+  if (x + w > kPictureWidth - ox) {
+    tailX += x + w + ox - kPictureWidth;
+    x = kPictureWidth - w - ox;
   }
-  if (d.y < -oy) d.y = -oy;
-  if (d.y + h > kPictureHeight - oy) d.y = kPictureHeight - h - oy;
+  if (y < -oy) y = -oy;
+  if (y + h > kPictureHeight - oy) y = kPictureHeight - h - oy;
+  d.x = Clamp32(x);
+  d.y = Clamp32(y);
+  d.tailX = Clamp32(tailX);
 }
 
 }  // namespace
@@ -109,8 +130,8 @@ const bubbleType* BubbleTypeGet(int32_t type) {
 }
 
 void DialogSetOffset(int32_t x, int32_t y) {
-  g.offsetX = x;
-  g.offsetY = y;
+  g.offsetX = std::clamp(x, -kOffsetLimit, kOffsetLimit);
+  g.offsetY = std::clamp(y, -kOffsetLimit, kOffsetLimit);
 }
 int32_t DialogOffsetX() { return g.offsetX; }
 int32_t DialogOffsetY() { return g.offsetY; }

@@ -173,8 +173,7 @@ void RegisterAgentSetters() {
   });
   Function("AppAgentSetDirection", [](const routineCall& c) { AgentSetDirection(AgentFind(c.Text(1)), c.Int(2)); });
   Function("AppAgentSetPosition", [](const routineCall& c) {
-    int32_t index = AgentFind(c.Text(1));
-    if (const agent* a = AgentAt(index)) AgentMove(index, c.Int(2) - a->x, c.Int(3) - a->y);
+    AgentSetPosition(AgentFind(c.Text(1)), c.Int(2), c.Int(3));
   });
   Function("AppAgentSetScale", [](const routineCall& c) { AgentSetScalePercent(AgentFind(c.Text(1)), c.Int(2)); });
 }

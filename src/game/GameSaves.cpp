@@ -304,7 +304,7 @@ bool FileLoadGameAppData(int32_t file, const std::string& fileName) {
     if (!a) continue;
     a->standingCycle = saved.standingCycle;
     a->currentCycle = saved.standingCycle;
-    AgentMove(index, saved.x - a->x, saved.y - a->y);
+    AgentSetPosition(index, saved.x, saved.y);
     a->firstShownItem = 0;
     for (const saveItem& item : saved.items) InventoryAdd(saved.name, item.name, item.image);
   }

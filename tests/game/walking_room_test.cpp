@@ -8,7 +8,13 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "game/GameAgents.h"
+#include "game/GameDialog.h"
+#include "game/GameSaves.h"
+#include "game/GameScripts.h"
 #include "game/GameFixture.h"
 #include "game/GamePlay.h"
 #include "game/GameRoom.h"
@@ -47,6 +53,21 @@ std::string Sheet(const std::string& next) {
          "\r\n";
 }
 
+// An event named HOSTILE hands its code, any value, to every routine that
+// takes a position, an offset or a scale, then makes the agent speak.
+std::string HostileHandler() {
+  const std::string v = "  push %a1\n";
+  return "hostile:\n" + v + v + "  push \"HERO\"\n  callapp \"AppAgentSetPosition\"\n  pop\n  pop\n  pop\n" + v + v +
+         "  push \"HERO\"\n  callapp \"AppAgentSetDialogOffset\"\n  pop\n  pop\n  pop\n" + v + v +
+         "  callapp \"AppDialogSetOffset\"\n  pop\n  pop\n" + v +
+         "  push \"HERO\"\n  callapp \"AppAgentSetScale\"\n  pop\n  pop\n" + v + v +
+         "  push 0\n  callapp \"AppSaveSetPosition\"\n  pop\n  pop\n  pop\n" + v + "  push 0\n" + v + v +
+         "  callapp \"AppRoomSetScale\"\n  pop\n  pop\n  pop\n  pop\n"
+         "  push false\n  push 0\n  push true\n  push 1\n  push \"\"\n  push \"Words from anywhere\"\n  push \"\"\n"
+         "  push \"HERO\"\n  callapp \"AppAgentSay\"\n  pop\n  pop\n  pop\n  pop\n  pop\n  pop\n  pop\n  pop\n"
+         "  push \"hostile done\"\n  callapp \"AppLog\"\n  pop\n  ret\n";
+}
+
 class WalkingRoomTest : public gamefixture::gameTest {
  protected:
   void SetUp() override {
@@ -83,16 +104,21 @@ class WalkingRoomTest : public gamefixture::gameTest {
          {"room",
           {},
           {"AppAgentAdd", "AppAgentSetAnimation", "AppAgentSetPosition", "AppRoomSetFloorMat", "AppRoomSetWalkPath",
-           "AppRoomSetDepthMat", "AppRoomSetLightMat", "AppRoomSetDepthBuffer", "AppWalkTo"},
+           "AppRoomSetDepthMat", "AppRoomSetLightMat", "AppRoomSetDepthBuffer", "AppWalkTo",
+           "AppAgentSetDialogOffset", "AppDialogSetOffset", "AppAgentSetScale", "AppSaveSetPosition",
+           "AppRoomSetScale", "AppAgentSay"},
           "object Color \"BACK\" display 1 order 0\n  left 0\n  top 0\n  width 1280\n  height 800\n"
           "  color 0x000000\n  alpha 255\n  visible 1\n  enabled 0\nend\n"
           "object Render \"LAYERS\" display 1 order 1\n  appRoutineName \"AppRenderDepthBuffer\"\nend\n"
           "object AppObj \"AgentHERO\" display 1 order 2\n  enabled 1\n  visible 1\n"
           "  scriptRender \"AppRenderAgents\"\n  scriptInObject \"AppInObjectAgents\"\nend\n",
-          start, "  jne %a1, -4, notclick\n  call click\nnotclick:\n",
+          start,
+          "  jne %a2, \"HOSTILE\", nothostile\n  call hostile\n  ret\nnothostile:\n"
+          "  jne %a1, -4, notclick\n  call click\nnotclick:\n",
           // A click sends the agent to (695, 450), inside the wall.
           "click:\n  push \"ARRIVED\"\n  push 450\n  push 695\n  push \"HERO\"\n  callapp \"AppWalkTo\"\n"
-          "  pop\n  pop\n  pop\n  pop\n  ret\n"});
+          "  pop\n  pop\n  pop\n  pop\n  ret\n" +
+              HostileHandler()});
     StateSetTickSource([this] { return now; });
   }
   void TearDown() override {
@@ -164,6 +190,59 @@ TEST_F(WalkingRoomTest, AClickedAgentWalksAroundTheWallAndIsDrawnInDepthAndTinte
   EXPECT_EQ(ColourAt(705, 430), kTint);      // over the far layer, tinted
   EXPECT_EQ(ColourAt(705, 405), 0x000000u);  // above the frame
   EXPECT_EQ(ColourAt(712, 430), 0x000000u);  // beside it
+}
+
+// Any value a script or a saved game gives a position, an offset or a scale
+// keeps the game going: the agent is put there in the middle of a walk, which
+// goes on, its bubble stays on the picture, it is drawn, and a save made with
+// it there loads it back at the same place.
+TEST_F(WalkingRoomTest, ExtremePositionsOffsetsAndScalesFromScriptsAndSavesNeverOverflow) {
+  ASSERT_TRUE(Start());
+  const int32_t values[] = {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min() + 1, -1,
+                            1 << 30, std::numeric_limits<int32_t>::max()};
+  for (int32_t v : values) {
+    SCOPED_TRACE(v);
+    ASSERT_TRUE(RoomLoad("Test"));
+    StateChange(6);
+    StateUpdate();
+    BubbleTypeOpen(1, "Bubbles\\Plain");  // no pieces: the bubble still lays out
+    const int32_t hero = AgentFind("hero");
+    ASSERT_GE(hero, 0);
+    // A walk under way, then everything set to v.
+    InputFeed(InputControlSetMenu(), 114, 100);
+    InputFeed(InputControlSetMenu(), 114, 0);
+    now += 120;
+    StateUpdate();
+    ASSERT_FALSE(AgentAt(hero)->path.empty());
+    const int before = Count("hostile done");
+    ScriptEventPostExact(GameScriptGet(kScriptRoom), v, "HOSTILE");
+    now += 1;
+    StateUpdate();
+    // The walk went on in the same tick, from v towards its next point.
+    ASSERT_EQ(Count("hostile done"), before + 1);
+    const dialog& d = AgentAt(hero)->speech;
+    const int32_t w = std::max(1, BubbleTypeGet(1)->pieceWidth) * (d.columns + 2);
+    EXPECT_EQ(std::clamp(d.x + DialogOffsetX(), 0, 1280 - w), d.x + DialogOffsetX());
+    GameRender(false);
+    // A save made with the agent at v holds the place and loads it back.
+    AgentSetPosition(hero, v, v);
+    SaveGame("hostile.sav", "hostile", 0);
+    const std::vector<saveData>& list = SaveList();
+    const auto saved = std::find_if(list.begin(), list.end(), [](const saveData& s) {
+      return s.fileName.ends_with("hostile.sav");
+    });
+    ASSERT_NE(saved, list.end());
+    AgentSetPosition(hero, 1024, 600);
+    LoadGame(int32_t(saved - list.begin()));
+    ASSERT_GE(AgentFind("hero"), 0);
+    EXPECT_EQ(AgentAt(AgentFind("hero"))->x, v);
+    EXPECT_EQ(AgentAt(AgentFind("hero"))->y, v);
+    // Walking on from there, ticks later.
+    for (int i = 0; i < 5; ++i) {
+      now += 100;
+      StateUpdate();
+    }
+  }
 }
 
 }  // namespace
