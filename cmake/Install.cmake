@@ -33,8 +33,11 @@ add_custom_target(install-data ALL
   DEPENDS ${HL_GENERATED}/icons/hicolor/256x256/apps/harbor-lane.png ${HL_MAN_PAGES})
 
 install(TARGETS harbor-lane hlc RUNTIME DESTINATION bin)
-# The demo game, whatever the build has made of it so far.
-install(DIRECTORY ${CMAKE_BINARY_DIR}/demo-game/ DESTINATION share/harbor-lane/demo-game OPTIONAL)
+# The demo game, whatever the build has made of it so far, without what a
+# play with -userdatainapp leaves in its folder: the log, the settings, saved
+# games and their temporary files.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/demo-game/ DESTINATION share/harbor-lane/demo-game OPTIONAL
+  REGEX "/demo-game/(results\\.log|settings\\.ini(\\.tmp[0-9]*)?|[^/]*\\.sav(\\.tmp)?)$" EXCLUDE)
 install(FILES packaging/harbor-lane.desktop DESTINATION share/applications RENAME ${HL_APP_ID}.desktop)
 install(DIRECTORY ${HL_GENERATED}/icons/ DESTINATION share/icons)
 install(FILES ${HL_GENERATED}/metainfo/${HL_APP_ID}.metainfo.xml DESTINATION share/metainfo)

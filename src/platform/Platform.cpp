@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,7 @@ namespace {
 struct platformState {
   bool started = false;
   bool videoStarted = false;
+  std::string videoProblem;
 };
 platformState g;
 
@@ -97,6 +99,35 @@ platformEvent TranslateEvent(const SDL_Event& s) {
   return e;
 }
 
+// Whether an environment variable holds a value (empty counts as unset).
+bool Given(const char* name) {
+  const char* value = std::getenv(name);
+  return value && value[0];
+}
+
+// How a variable looked: "DISPLAY is empty", "DISPLAY is \":5\"".
+std::string Described(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::string(name) + " is not set";
+  if (!value[0]) return std::string(name) + " is empty";
+  return std::string(name) + " is \"" + value + "\"";
+}
+
+// The video drivers that show a window to a person.
+bool ShowsWindows(const std::string& driver) {
+  for (const char* shown : {"x11", "wayland", "kmsdrm"})
+    if (strcasecmp(driver.c_str(), shown) == 0) return true;
+  return false;
+}
+
+bool NoDisplay() {
+  g.videoProblem = "No display could be opened (" + Described("DISPLAY") + ", " + Described("WAYLAND_DISPLAY") +
+                   ", " + Described("SDL_VIDEODRIVER") +
+                   "): start the game from a desktop session, or set DISPLAY or WAYLAND_DISPLAY to the display to use.";
+  SDL_SetError("%s", g.videoProblem.c_str());
+  return false;
+}
+
 }  // namespace
 
 bool PlatformStart() {
@@ -115,15 +146,28 @@ void PlatformStop() {
 bool PlatformVideoStart() {
   if (g.videoStarted) return true;
   if (!PlatformStart()) return false;
+  g.videoProblem.clear();
+  const bool chosen = Given("SDL_VIDEODRIVER");
   // Without any display to reach, asking SDL only prints the window
   // systems' complaints; a chosen SDL driver is always tried.
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
-    SDL_SetError("No display is available (neither DISPLAY nor WAYLAND_DISPLAY is set).");
+  if (!Given("DISPLAY") && !Given("WAYLAND_DISPLAY") && !chosen) return NoDisplay();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!chosen) return NoDisplay();
     return false;
   }
-  g.videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  return g.videoStarted;
+  // SDL falls back on drivers that draw where nobody sees (off-screen,
+  // dummy): a game there would run unseen until killed. Those are used only
+  // when the player names them.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!chosen && !ShowsWindows(driver ? driver : "")) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return NoDisplay();
+  }
+  g.videoStarted = true;
+  return true;
 }
+
+std::string PlatformVideoProblem() { return g.videoProblem; }
 
 bool PlatformVideoStarted() { return g.videoStarted; }
 

@@ -28,7 +28,12 @@
 bool PlatformStart();
 void PlatformStop();
 // Starts SDL's video subsystem (needs a display). False when none is reachable.
+// Only drivers that show windows to a person are taken (X11, Wayland,
+// KMS/DRM), unless SDL_VIDEODRIVER names another.
 bool PlatformVideoStart();
+// Why the last video start found no display, in one sentence naming the
+// variables it looked at; empty when video started or SDL itself is missing.
+std::string PlatformVideoProblem();
 bool PlatformVideoStarted();
 
 uint32_t PlatformTicks();

@@ -177,7 +177,12 @@ int MainFormCreate() {
   g.gameFolder = folder.folder;
   if (folder.problem.empty() && ::chdir(g.gameFolder.c_str()) != 0)
     LogError("Unable to set game directory \"" + g.gameFolder + "\" as current directory.");
-  PlatformVideoStart();
+  if (!PlatformVideoStart() && folder.problem.empty() && !PlatformVideoProblem().empty()) {
+    // Nothing can be shown: no box, no launcher, one sentence and the end.
+    LogError(PlatformVideoProblem());
+    std::fprintf(stderr, "%s\n", PlatformVideoProblem().c_str());
+    return 1;
+  }
   if (folder.problem.empty()) {
     MainGameStart();
   } else {

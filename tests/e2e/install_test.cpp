@@ -98,8 +98,32 @@ TEST_F(InstallTest, InstalledProgramPlaysTheInstalledGame) {
   EXPECT_NE(log.find("installed game started"), std::string::npos) << log;
 }
 
+// What a play with -userdatainapp leaves in the build's game folder, for as
+// long as the test runs; files that were there before are left alone.
+class playerFiles {
+ public:
+  playerFiles() {
+    const fs::path game = fs::path(HL_BUILD_DIR) / "demo-game";
+    for (const char* name : kNames) {
+      const fs::path file = game / name;
+      if (fs::exists(file)) continue;
+      test::WriteFile(file, "written by a play");
+      planted_.push_back(file);
+    }
+  }
+  ~playerFiles() {
+    for (const fs::path& file : planted_) fs::remove(file);
+  }
+  static constexpr const char* kNames[] = {"results.log", "settings.ini", "settings.ini.tmp4242", "autosave.sav",
+                                           "savegame1.sav", "savegame2.sav.tmp"};
+
+ private:
+  std::vector<fs::path> planted_;
+};
+
 TEST(Package, DebianPackageHoldsTheInstalledLayoutAndItsDependencies) {
   if (!Have("cpack") || !Have("dpkg-deb") || !Have("dpkg-shlibdeps")) GTEST_SKIP() << "cpack or dpkg-dev missing";
+  playerFiles played;
   test::TempDir out;
   test::runResult r = test::Run({"/usr/bin/env", "cpack", "-G", "DEB", "--config",
                                  std::string(HL_BUILD_DIR) + "/CPackConfig.cmake", "-B", out.path().string()},
@@ -133,9 +157,15 @@ TEST(Package, DebianPackageHoldsTheInstalledLayoutAndItsDependencies) {
     for (const std::string& a : allowed)
       inside = inside || path == a || (a.back() == '/' && a != "./usr/" && a != "./usr/share/" && path.rfind(a, 0) == 0);
     EXPECT_TRUE(inside) << path;
+    // The game's data only: nothing a player's run writes.
+    const std::string name = fs::path(path).filename().string();
+    for (const char* player : playerFiles::kNames) EXPECT_NE(name, player) << path;
+    EXPECT_FALSE(name.ends_with(".sav")) << path;
     ++files;
   }
   EXPECT_GE(files, 20);
+  // The game itself is there.
+  EXPECT_NE(contents.out.find("./usr/share/harbor-lane/demo-game/Common.vpa"), std::string::npos) << contents.out;
 }
 
 }  // namespace

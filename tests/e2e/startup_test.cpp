@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,44 @@ TEST(Startup, MissingSDLIsReportedAndTheRunEnds) {
   EXPECT_NE(r.err.find("Harbor Lane Casebook could not start"), std::string::npos) << r.err;
   EXPECT_NE(LogUnder(data).find("Error: PlatformStart - libSDL2-2.0.so.0 could not be loaded"), std::string::npos)
       << LogUnder(data);
+}
+
+// Without a display that shows windows the runtime ends at once with one
+// sentence naming the variables it looked at, instead of running unseen.
+TEST(Startup, NoUsableDisplayEndsAtOnceWithOneSentence) {
+  struct displayCase {
+    std::vector<std::string> set;  // besides DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER, which are unset
+    std::string described;
+  };
+  std::vector<displayCase> cases{
+      {{"DISPLAY="}, "DISPLAY is empty, WAYLAND_DISPLAY is not set, SDL_VIDEODRIVER is not set"},
+      {{}, "DISPLAY is not set, WAYLAND_DISPLAY is not set, SDL_VIDEODRIVER is not set"},
+      {{"DISPLAY=", "WAYLAND_DISPLAY="}, "DISPLAY is empty, WAYLAND_DISPLAY is empty, SDL_VIDEODRIVER is not set"},
+  };
+  // A display nobody serves: SDL then falls back on its off-screen driver,
+  // which is refused (unless a KMS device could show the game instead).
+  if (!std::filesystem::exists("/dev/dri"))
+    cases.push_back({{"DISPLAY=:4711"}, "DISPLAY is \":4711\", WAYLAND_DISPLAY is not set, SDL_VIDEODRIVER is not set"});
+  for (const displayCase& c : cases) {
+    SCOPED_TRACE(c.described);
+    test::TempDir game, data;
+    std::filesystem::create_directories(game.path() / "Bin");
+    std::vector<std::string> argv{"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER",
+                                  "XDG_DATA_HOME=" + data.path().string()};
+    argv.insert(argv.end(), c.set.begin(), c.set.end());
+    argv.insert(argv.end(), {test::RuntimePath(), "-game", game.path().string()});
+    auto started = std::chrono::steady_clock::now();
+    test::runResult r = test::Run(argv, 30);
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    const std::string sentence = "No display could be opened (" + c.described +
+                                 "): start the game from a desktop session, or set DISPLAY or WAYLAND_DISPLAY to "
+                                 "the display to use.";
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_LT(seconds.count(), 10);
+    EXPECT_NE(r.err.find(sentence + "\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("could not start"), std::string::npos) << r.err;
+    EXPECT_NE(LogUnder(data).find("Error: " + sentence), std::string::npos) << LogUnder(data);
+  }
 }
 
 }  // namespace
