@@ -365,10 +365,14 @@ void DecodePcx(byteReader r, imageData& frame) {
   if (bytesPerLine < (mono ? (width + 7) / 8 : width)) return ImageSetFailed(&frame, damaged);
 
   // Without the marker before the colour table, grey levels stand in for it.
+  // A marker found where the picture's data still runs is no colour table
+  // either: the file lost its end.
   bool grey = false;
+  bool table = false;
   if (indexed && version == 5) {
     if (r.Size() < 769 || !r.Seek(r.Size() - 769)) return ImageSetFailed(&frame, cut);
-    if (r.U8() == 12) {
+    table = r.U8() == 12;
+    if (table) {
       for (uint32_t& entry : frame.palette) {
         uint32_t red = r.U8(), green = r.U8(), blue = r.U8();
         entry = red << 16 | green << 8 | blue;
@@ -428,6 +432,7 @@ void DecodePcx(byteReader r, imageData& frame) {
     }
     if (!r.ok()) break;
   }
+  if (table && r.Position() > r.Size() - 769) ImageSetRefusal(&frame, cut);
   if (grey) ImageSetRefusal(&frame, pcxPalette);
 }
 
