@@ -180,8 +180,11 @@ struct checker {
     cycle frames;
     if (!AnimationOpen(name, frames)) return Problem("exposure sheet " + name + " cannot be read");
     for (const agentFrame& f : frames) {
-      if (!Exists(f.file)) Problem("exposure sheet " + name + " names " + f.file + ", which is not there");
-      else CheckNamedPicture(f.file, "exposure sheet " + name + " names " + f.file + ", which");
+      const std::string line = "exposure sheet " + name + " names " + f.file + ", which";
+      if (Exists(f.file))
+        CheckNamedPicture(f.file, line);
+      else
+        Problem(line + " is not there");
     }
   }
 
