@@ -131,6 +131,7 @@ void ReadRows(byteReader& r, imageData& frame, const rowLayout& layout, bool bot
 // Windows bitmap.
 
 void DecodeBitmap(byteReader r, imageData& frame) {
+  using enum imageRefusal;
   uint16_t magic = r.U16();
   r.Skip(8);
   uint32_t dataOffset = r.U32();
@@ -144,39 +145,46 @@ void DecodeBitmap(byteReader r, imageData& frame) {
   r.Skip(12);  // image size, resolution
   uint32_t coloursUsed = r.U32();
   r.U32();  // important colours
-  if (!r.ok() || magic != 0x4D42) return ImageSetFailed(&frame);
+  if (r.Size() >= 2 && magic != 0x4D42) return ImageSetFailed(&frame, notThisFormat);
+  if (!r.ok()) return ImageSetFailed(&frame, cut);
   // Only the 40-byte header and its longer successors share this layout.
-  if (infoSize < 40 || (compression != 0 && compression != 3)) return ImageSetFailed(&frame);
+  if (infoSize < 40) return ImageSetFailed(&frame, bitmapHeader);
+  if (compression == 1 || compression == 2) return ImageSetFailed(&frame, bitmapRle);
+  if (compression != 0 && compression != 3) return ImageSetFailed(&frame, bitmapCompression);
 
   rowLayout layout;
   layout.bits = bits;
+  bool usualMasks = true;  // 32-bit pixels are read as blue, green, red, alpha whatever the masks
   if (compression == 3) {
     // The masks follow a 40-byte header; longer headers hold them at the
     // same place.
     uint32_t red = r.U32(), green = r.U32(), blue = r.U32();
-    if (!r.ok()) return ImageSetFailed(&frame);
+    if (!r.ok()) return ImageSetFailed(&frame, cut);
     layout.red = channelMask::From(red);
     layout.green = channelMask::From(green);
     layout.blue = channelMask::From(blue);
+    usualMasks = red == 0x00FF0000 && green == 0x0000FF00 && blue == 0x000000FF;
   }
   if (infoSize > 40) {
     size_t tableStart = infoStart + infoSize;
-    if (tableStart > r.Position() && !r.Seek(tableStart)) return ImageSetFailed(&frame);
+    if (tableStart > r.Position() && !r.Seek(tableStart)) return ImageSetFailed(&frame, cut);
   }
   if (bits <= 8 && IsDecodedDepth(bits)) {
     uint32_t entries = coloursUsed > 0 ? coloursUsed : 1u << bits;
-    if (!ReadColourTable(r, frame, entries)) return ImageSetFailed(&frame);
+    if (!ReadColourTable(r, frame, entries)) return ImageSetFailed(&frame, cut);
   }
-  if (dataOffset > r.Position() && !r.Seek(dataOffset)) return ImageSetFailed(&frame);
+  if (dataOffset > r.Position() && !r.Seek(dataOffset)) return ImageSetFailed(&frame, cut);
 
   // A negative height stores the rows top-down.
   int64_t rows = height < 0 ? -int64_t(height) : int64_t(height);
-  if (width <= 0 || rows == 0) return ImageSetFailed(&frame);
+  if (width <= 0 || rows == 0) return ImageSetFailed(&frame, zeroSize);
   int64_t stride = RowStride(std::max<int64_t>(bits, 1), width);
-  if (!Fits(rows, stride, int64_t(r.Left()))) return ImageSetFailed(&frame);
+  if (!Fits(rows, stride, int64_t(r.Left()))) return ImageSetFailed(&frame, cut);
   if (!ImageAllocate(frame, width, rows, kImageMaxPixels)) return ImageSetFailed(&frame);
   frame.bitsPerPixel = uint8_t(bits);
   ReadRows(r, frame, layout, height > 0);
+  if (!IsDecodedDepth(bits)) return ImageSetRefusal(&frame, depth);  // the pixels stay 0
+  if (bits == 32 && !usualMasks) ImageSetRefusal(&frame, bitmapMasks);
 }
 
 // ---------------------------------------------------------------------------
@@ -188,15 +196,15 @@ enum class iconResult { decoded, placeholder, failed };
 // header, colour table, colour rows and the 1-bit mask. `failed` means a read
 // failed and the caller stops; `placeholder` that only this picture failed.
 iconResult DecodeIconImage(byteReader& r, imageData& frame) {
+  using enum imageRefusal;
+  auto fail = [&frame](iconResult result, imageRefusal reason) {
+    ImageSetFailed(&frame, reason);
+    return result;
+  };
   std::span<const uint8_t> header = r.Bytes(40);
-  if (header.size() != 40) {
-    ImageSetFailed(&frame);
-    return iconResult::failed;
-  }
-  if (header[0] == 0x89 && header[1] == 'P' && header[2] == 'N' && header[3] == 'G') {
-    ImageSetFailed(&frame);
-    return iconResult::placeholder;
-  }
+  if (header.size() != 40) return fail(iconResult::failed, cut);
+  if (header[0] == 0x89 && header[1] == 'P' && header[2] == 'N' && header[3] == 'G')
+    return fail(iconResult::placeholder, iconPng);
   byteReader h(header);
   h.Skip(4);
   int32_t width = h.I32();
@@ -205,21 +213,14 @@ iconResult DecodeIconImage(byteReader& r, imageData& frame) {
   uint16_t bits = h.U16();
   h.Skip(16);
   uint32_t coloursUsed = h.U32();
-  if (!IsDecodedDepth(bits) || width <= 0 || height <= 0) {
-    ImageSetFailed(&frame);
-    return iconResult::placeholder;
-  }
-  if (bits <= 8 && !ReadColourTable(r, frame, coloursUsed > 0 ? coloursUsed : 1u << bits)) {
-    ImageSetFailed(&frame);
-    return iconResult::failed;
-  }
+  if (!IsDecodedDepth(bits)) return fail(iconResult::placeholder, depth);
+  if (width <= 0 || height <= 0) return fail(iconResult::placeholder, zeroSize);
+  if (bits <= 8 && !ReadColourTable(r, frame, coloursUsed > 0 ? coloursUsed : 1u << bits))
+    return fail(iconResult::failed, cut);
   int64_t rowBytes = RowStride(bits, width) + RowStride(1, width);
-  if (!Fits(height, rowBytes, int64_t(r.Left()))) {
-    ImageSetFailed(&frame);
-    return iconResult::failed;
-  }
+  if (!Fits(height, rowBytes, int64_t(r.Left()))) return fail(iconResult::failed, cut);
   if (!ImageAllocate(frame, width, height, kImageMaxPixels)) {
-    ImageSetFailed(&frame);
+    ImageSetFailed(&frame);  // with the reason ImageAllocate gave
     return iconResult::failed;
   }
   frame.bitsPerPixel = uint8_t(bits);
@@ -252,10 +253,14 @@ imageData* PictureFrame(imageLink& image, imageData* first, int32_t& placed) {
 }
 
 void DecodeIcon(byteReader r, imageLink& image, imageData& first) {
-  r.U16();  // reserved
-  r.U16();  // type
+  uint16_t reserved = r.U16();
+  uint16_t type = r.U16();  // 1 for icons, 2 for cursors
   uint16_t count = r.U16();
-  if (!r.ok() || uint64_t(count) * 16 > r.Left()) return ImageSetFailed(&first);
+  // The loader does not insist on the header's values, but a file without
+  // them is something else under an icon's name.
+  if (r.ok() && (reserved != 0 || (type != 1 && type != 2))) ImageSetRefusal(&first, imageRefusal::notThisFormat);
+  if (!r.ok() || uint64_t(count) * 16 > r.Left()) return ImageSetFailed(&first, imageRefusal::cut);
+  if (count == 0) return ImageSetRefusal(&first, imageRefusal::noPicture);
   std::vector<uint32_t> offsets(count);
   for (uint16_t i = 0; i < count; ++i) {
     r.Skip(12);
@@ -265,7 +270,7 @@ void DecodeIcon(byteReader r, imageLink& image, imageData& first) {
   for (uint16_t i = 0; i < count; ++i) {
     imageData* frame = PictureFrame(image, &first, placed);
     frame->frameNumber = i + 1;
-    if (!r.Seek(offsets[i])) return ImageSetFailed(frame);
+    if (!r.Seek(offsets[i])) return ImageSetFailed(frame, imageRefusal::cut);
     if (DecodeIconImage(r, *frame) == iconResult::failed) return;
   }
 }
@@ -279,21 +284,20 @@ std::string UpperFourCC(byteReader& r) {
   return id.size() == 4 ? UtilUpperCase(id) : std::string();
 }
 
-void DecodeAnimatedCursor(byteReader r, imageLink& image, imageData& first) {
-  if (UpperFourCC(r) != "RIFF") return ImageSetFailed(&first);
-  r.U32();
+// Decodes the chunks after the RIFF header into frames, counting them in
+// `placed`; false when the file ends inside a chunk.
+bool DecodeCursorChunks(byteReader& r, imageLink& image, imageData& first, int32_t& placed) {
   int32_t chunks = 0;
-  int32_t placed = 0;
   while (r.ok()) {
     std::string id = UpperFourCC(r);
-    if (id.empty()) return;
+    if (id.empty()) return r.AtEnd();
     if (id == "ACON" || id == "FRAM" || id == "INFO") continue;
     uint64_t size = r.U32();
-    if (!r.ok()) return;
+    if (!r.ok()) return false;
     size += size & 1;
     if (id == "LIST") continue;
     if (id != "ICON") {
-      if (size > r.Left()) return;
+      if (size > r.Left()) return false;
       r.Skip(size_t(size));
       continue;
     }
@@ -306,26 +310,40 @@ void DecodeAnimatedCursor(byteReader r, imageLink& image, imageData& first) {
     if (!icon.ok() || !icon.Skip(size_t(count) * 16)) {
       imageData* frame = PictureFrame(image, &first, placed);
       frame->frameNumber = chunks;
-      ImageSetFailed(frame);
-      return;
+      ImageSetFailed(frame, imageRefusal::cut);
+      return true;
     }
     for (uint16_t i = 0; i < count; ++i) {
       // Every picture of a chunk is the same step of the animation.
       imageData* frame = PictureFrame(image, &first, placed);
       frame->frameNumber = chunks;
       iconResult result = DecodeIconImage(icon, *frame);
-      if (result == iconResult::failed) return;
+      if (result == iconResult::failed) return true;
       if (result == iconResult::placeholder) break;  // the rest of the chunk cannot be found
     }
   }
+  return true;
+}
+
+void DecodeAnimatedCursor(byteReader r, imageLink& image, imageData& first) {
+  std::string riff = UpperFourCC(r);
+  if (riff != "RIFF") return ImageSetFailed(&first, riff.empty() ? imageRefusal::cut : imageRefusal::notThisFormat);
+  // The RIFF size is not needed to decode, but a file shorter than it says
+  // lost the pictures after its end, even when it ends between two chunks.
+  uint64_t riffSize = r.U32();
+  int32_t placed = 0;
+  bool whole = DecodeCursorChunks(r, image, first, placed);
+  if (!whole || riffSize + 8 > r.Size()) return ImageSetRefusal(&first, imageRefusal::cut);
+  if (placed == 0) ImageSetRefusal(&first, imageRefusal::noPicture);
 }
 
 // ---------------------------------------------------------------------------
 // PCX: run-length coded scan lines of one or three planes.
 
 void DecodePcx(byteReader r, imageData& frame) {
+  using enum imageRefusal;
   std::span<const uint8_t> header = r.Bytes(128);
-  if (header.size() != 128) return ImageSetFailed(&frame);
+  if (header.size() != 128) return ImageSetFailed(&frame, cut);
   byteReader h(header);
   h.U8();
   uint8_t version = h.U8();
@@ -341,27 +359,34 @@ void DecodePcx(byteReader r, imageData& frame) {
   bool mono = planes == 1 && bitsPerPlane == 1;
   bool indexed = planes == 1 && bitsPerPlane == 8;
   bool rgb = planes == 3 && bitsPerPlane == 8;
-  if (!mono && !indexed && !rgb) return ImageSetFailed(&frame);
+  if (!mono && !indexed && !rgb) return ImageSetFailed(&frame, depth);
+  if (width <= 0 || height <= 0) return ImageSetFailed(&frame, zeroSize);
   // A scan line must hold the pixels of a row.
-  if (width <= 0 || height <= 0 || bytesPerLine < (mono ? (width + 7) / 8 : width))
-    return ImageSetFailed(&frame);
+  if (bytesPerLine < (mono ? (width + 7) / 8 : width)) return ImageSetFailed(&frame, damaged);
 
+  // Without the marker before the colour table, grey levels stand in for it.
+  // A marker found where the picture's data still runs is no colour table
+  // either: the file lost its end.
+  bool grey = false;
+  bool table = false;
   if (indexed && version == 5) {
-    if (r.Size() < 769 || !r.Seek(r.Size() - 769)) return ImageSetFailed(&frame);
-    if (r.U8() == 12) {
+    if (r.Size() < 769 || !r.Seek(r.Size() - 769)) return ImageSetFailed(&frame, cut);
+    table = r.U8() == 12;
+    if (table) {
       for (uint32_t& entry : frame.palette) {
         uint32_t red = r.U8(), green = r.U8(), blue = r.U8();
         entry = red << 16 | green << 8 | blue;
       }
     } else {
       for (uint32_t i = 0; i < 256; ++i) frame.palette[i] = i * 0x010101u;
+      grey = true;
     }
-    if (!r.ok() || !r.Seek(128)) return ImageSetFailed(&frame);
+    if (!r.ok() || !r.Seek(128)) return ImageSetFailed(&frame, cut);
   }
 
   // A run yields at most 63 bytes from two bytes of data.
   const int64_t lineBytes = int64_t(planes) * bytesPerLine;
-  if (lineBytes * height > int64_t(r.Left()) * 32) return ImageSetFailed(&frame);
+  if (lineBytes * height > int64_t(r.Left()) * 32) return ImageSetFailed(&frame, cut);
   if (!ImageAllocate(frame, width, height, kImageMaxPixels)) return ImageSetFailed(&frame);
   frame.bitsPerPixel = uint8_t(planes * bitsPerPlane);
 
@@ -382,7 +407,8 @@ void DecodePcx(byteReader r, imageData& frame) {
           runValue = b;
         }
         if (!r.ok()) {
-          if (y < height - 1) return ImageSetFailed(&frame);
+          if (y < height - 1) return ImageSetFailed(&frame, cut);
+          ImageSetRefusal(&frame, cut);
           break;  // the last row keeps what it got
         }
         if (runLeft == 0) {
@@ -406,27 +432,42 @@ void DecodePcx(byteReader r, imageData& frame) {
     }
     if (!r.ok()) break;
   }
+  if (table && r.Position() > r.Size() - 769) ImageSetRefusal(&frame, cut);
+  if (grey) ImageSetRefusal(&frame, pcxPalette);
 }
 
 // ---------------------------------------------------------------------------
 // Targa: true-colour pixels, plain or run-length packets, in file order.
 
+// What the Targa decoder reads differently from the way the header says the
+// file is laid out: pixel data after an image ID or colour map, pixels of
+// other than 24 or 32 bits (read as bytes, not colours), or rows not stored
+// from the top-left corner. None when the file matches its reading.
+imageRefusal TargaMisreading(std::span<const uint8_t> header) {
+  const uint32_t colourMapEntries = header[5] | uint32_t(header[6]) << 8;
+  if (header[0] != 0 || (header[1] != 0 && colourMapEntries != 0 && header[7] != 0))
+    return imageRefusal::targaFields;
+  if (header[16] != 24 && header[16] != 32) return imageRefusal::depth;
+  if ((header[17] & 0x30) != 0x20) return imageRefusal::targaOrigin;
+  return imageRefusal::none;
+}
+
 void DecodeTarga(byteReader r, imageData& frame) {
+  using enum imageRefusal;
   std::span<const uint8_t> header = r.Bytes(18);
-  if (header.size() != 18) return ImageSetFailed(&frame);
+  if (header.size() != 18) return ImageSetFailed(&frame, cut);
   uint8_t type = header[2];
   int64_t width = header[12] | header[13] << 8;
   int64_t height = header[14] | header[15] << 8;
   uint8_t bits = header[16];
   size_t bytesPerPixel = bits / 8;
-  if (type != 2 && type != 10) return ImageSetFailed(&frame);
+  if (type != 2 && type != 10) return ImageSetFailed(&frame, targaKind);
   // A pixel value must fit the 32 bits of a pixel and consist of bytes.
-  if (bytesPerPixel < 1 || bytesPerPixel > 4) return ImageSetFailed(&frame);
+  if (bytesPerPixel < 1 || bytesPerPixel > 4) return ImageSetFailed(&frame, depth);
   int64_t count = width * height;
   int64_t fillable = type == 2 ? int64_t(r.Left() / bytesPerPixel)
                                : int64_t((r.Left() + bytesPerPixel) / (bytesPerPixel + 1)) * 128;
-  if (count > fillable || !ImageAllocate(frame, width, height, kImageMaxPixels))
-    return ImageSetFailed(&frame);
+  if (!ImageAllocate(frame, width, height, fillable)) return ImageSetFailed(&frame);
   frame.bitsPerPixel = bits;
 
   auto pixel = [&](std::span<const uint8_t> b) {
@@ -438,27 +479,28 @@ void DecodeTarga(byteReader r, imageData& frame) {
   if (type == 2) {
     std::span<const uint8_t> data = r.Bytes(size_t(count) * bytesPerPixel);
     for (int64_t i = 0; i < count; ++i) out[i] = pixel(data.subspan(size_t(i) * bytesPerPixel));
-    return;
+    return ImageSetRefusal(&frame, TargaMisreading(header));
   }
   // Packets stop being read once the picture is full.
   int64_t at = 0;
   while (at < count) {
     uint8_t packet = r.U8();
-    if (!r.ok()) return ImageSetFailed(&frame);
+    if (!r.ok()) return ImageSetFailed(&frame, cut);
     int64_t n = (packet & 127) + 1;
     if (packet & 128) {
       std::span<const uint8_t> value = r.Bytes(bytesPerPixel);
-      if (value.empty()) return ImageSetFailed(&frame);
+      if (value.empty()) return ImageSetFailed(&frame, cut);
       uint32_t v = pixel(value);
       for (int64_t i = 0; i < n && at < count; ++i) out[at++] = v;
     } else {
       for (int64_t i = 0; i < n && at < count; ++i) {
         std::span<const uint8_t> value = r.Bytes(bytesPerPixel);
-        if (value.empty()) return ImageSetFailed(&frame);
+        if (value.empty()) return ImageSetFailed(&frame, cut);
         out[at++] = pixel(value);
       }
     }
   }
+  ImageSetRefusal(&frame, TargaMisreading(header));
 }
 
 int64_t ChainPixelsExcept(const imageData& frame) {
@@ -515,11 +557,63 @@ void ImageCopy(imageData* destination, const imageData* source) {
   if (!destination || !source || destination == source) return;
   destination->name = source->name;
   destination->failed = source->failed;
+  destination->refusal = source->refusal;
   destination->width = source->width;
   destination->height = source->height;
   destination->bitsPerPixel = source->bitsPerPixel;
   destination->pixels = source->pixels;
   destination->palette = source->palette;
+}
+
+void ImageSetFailed(imageData* frame, imageRefusal reason) {
+  ImageSetRefusal(frame, reason);
+  ImageSetFailed(frame);
+}
+
+void ImageSetRefusal(imageData* frame, imageRefusal reason) {
+  if (frame && frame->refusal == imageRefusal::none) frame->refusal = reason;
+}
+
+const char* ImageRefusalText(imageRefusal reason) {
+  static_assert(kImageMaxPixels == 67108864, "the text of tooLarge names the limit");
+  switch (reason) {
+    case imageRefusal::none: return "";
+    case imageRefusal::notOpened: return "file cannot be opened";
+    case imageRefusal::noDecoder: return "no decoder for this kind of file";
+    case imageRefusal::notThisFormat: return "not the format its extension names";
+    case imageRefusal::cut: return "file cut short";
+    case imageRefusal::damaged: return "damaged data";
+    case imageRefusal::noPicture: return "no picture in the file";
+    case imageRefusal::zeroSize: return "width or height of 0";
+    case imageRefusal::tooLarge: return "more than 67108864 pixels";
+    case imageRefusal::depth: return "colour depth the game does not read";
+    case imageRefusal::bitmapHeader: return "OS/2 bitmap header";
+    case imageRefusal::bitmapRle: return "RLE-compressed bitmap";
+    case imageRefusal::bitmapCompression: return "bitmap compression other than none or bit fields";
+    case imageRefusal::bitmapMasks: return "32-bit bitmap with colour masks other than 8-8-8 red, green, blue";
+    case imageRefusal::iconPng: return "PNG picture inside an icon";
+    case imageRefusal::pcxPalette: return "8-bit PCX without its colour table (shown in grey)";
+    case imageRefusal::targaKind: return "colour-mapped or grey Targa";
+    case imageRefusal::targaFields: return "Targa with an image ID or colour map before its pixels";
+    case imageRefusal::targaOrigin: return "Targa not stored from the top-left corner (shown flipped)";
+    case imageRefusal::gifPlacement: return "GIF image not covering its screen from the top-left corner";
+    case imageRefusal::jpegProgressive: return "progressive JPEG";
+    case imageRefusal::jpegArithmetic: return "arithmetic-coded JPEG";
+    case imageRefusal::jpegLossless: return "lossless JPEG";
+    case imageRefusal::jpegHierarchical: return "hierarchical JPEG";
+    case imageRefusal::jpegExtended: return "extended sequential JPEG";
+    case imageRefusal::jpegPrecision: return "12-bit JPEG samples";
+    case imageRefusal::jpegCmyk: return "CMYK or YCCK JPEG";
+    case imageRefusal::jpegSampling: return "JPEG chroma subsampling beyond 2 x 2";
+    case imageRefusal::jpegScans: return "JPEG components in separate scans";
+  }
+  return "";
+}
+
+const imageData* ImageRefusedFrame(const imageData* first) {
+  for (const imageData* f = first; f; f = f->next.get())
+    if (f->refusal != imageRefusal::none) return f;
+  return nullptr;
 }
 
 void ImageSetFailed(imageData* frame) {
@@ -537,16 +631,30 @@ void ImageSetFailed(imageData* frame) {
   }
 }
 
-bool ImageSizeFits(int64_t width, int64_t height, int64_t fillable) {
-  if (width <= 0 || height <= 0 || width > kImageMaxPixels || height > kImageMaxPixels) return false;
+imageRefusal ImageSizeRefusal(int64_t width, int64_t height, int64_t fillable) {
+  if (width <= 0 || height <= 0) return imageRefusal::zeroSize;
+  if (width > kImageMaxPixels || height > kImageMaxPixels) return imageRefusal::tooLarge;
   int64_t count = width * height;
-  return count <= fillable && count <= kImageMaxPixels;
+  if (count > kImageMaxPixels) return imageRefusal::tooLarge;
+  if (count > fillable) return imageRefusal::cut;
+  return imageRefusal::none;
+}
+
+bool ImageSizeFits(int64_t width, int64_t height, int64_t fillable) {
+  return ImageSizeRefusal(width, height, fillable) == imageRefusal::none;
 }
 
 bool ImageAllocate(imageData& frame, int64_t width, int64_t height, int64_t fillable) {
-  if (!ImageSizeFits(width, height, fillable)) return false;
+  imageRefusal refusal = ImageSizeRefusal(width, height, fillable);
+  if (refusal != imageRefusal::none) {
+    ImageSetRefusal(&frame, refusal);
+    return false;
+  }
   int64_t count = width * height;
-  if (count > kImageMaxPixels - ChainPixelsExcept(frame)) return false;
+  if (count > kImageMaxPixels - ChainPixelsExcept(frame)) {
+    ImageSetRefusal(&frame, imageRefusal::tooLarge);
+    return false;
+  }
   frame.width = int32_t(width);
   frame.height = int32_t(height);
   frame.pixels.assign(size_t(count), 0);
@@ -560,6 +668,7 @@ std::optional<std::vector<uint8_t>> ImageReadFile(const std::string& fileName) {
 void ImageDecode(const std::string& fileName, std::span<const uint8_t> bytes, imageLink& image) {
   if (!image) ImageNew(image);
   imageData& first = *image;
+  first.refusal = imageRefusal::none;
   std::string ext = ImageExtension(fileName);
   byteReader r(bytes);
   if (ext == ".BMP") {
@@ -576,17 +685,25 @@ void ImageDecode(const std::string& fileName, std::span<const uint8_t> bytes, im
     ImageDecodeJPEG(bytes, first);
   } else if (ext == ".GIF") {
     ImageDecodeGIF(bytes, first);
+  } else {
+    first.refusal = imageRefusal::noDecoder;  // ".AVI" and unknown kinds: the image stays as it was
   }
 }
 
+// Without a decoder (".AVI" and unknown extensions) the image is left as it
+// was, and so is it when the file cannot be opened; only the refusal tells.
 void ImageLoad(const std::string& fileName, imageLink& image) {
   if (!image) ImageNew(image);
   std::string ext = ImageExtension(fileName);
-  if (ext == ".JPG") return ImageLoadJPEG(fileName, image.get());
-  if (ext == ".GIF") return ImageLoadGIF(fileName, image.get());
-  static const char* const kDecoded[] = {".ANI", ".BMP", ".CUR", ".ICO", ".PCX", ".TGA"};
-  if (std::none_of(std::begin(kDecoded), std::end(kDecoded), [&](const char* s) { return ext == s; })) return;
+  static const char* const kDecoded[] = {".ANI", ".BMP", ".CUR", ".GIF", ".ICO", ".JPG", ".PCX", ".TGA"};
+  if (std::none_of(std::begin(kDecoded), std::end(kDecoded), [&](const char* s) { return ext == s; })) {
+    image->refusal = imageRefusal::noDecoder;
+    return;
+  }
   std::optional<std::vector<uint8_t>> bytes = ImageReadFile(fileName);
-  if (!bytes) return;
+  if (!bytes) {
+    image->refusal = imageRefusal::notOpened;
+    return;
+  }
   ImageDecode(fileName, *bytes, image);
 }

@@ -16,6 +16,14 @@
 // Hostile files are expected: every decoder works on a bounds-checked view of
 // the whole file, allocates a frame only when the file holds enough data to
 // fill it, and never lets a chain grow beyond kImageMaxPixels pixels in all.
+//
+// A frame that will not show as its file was drawn (a placeholder, an empty
+// or partly decoded frame, pixels read in a layout the file does not use)
+// carries the reason in `refusal`, set by the decoder where it gives up or
+// misreads. One reason per frame, the first one found; a reason about the
+// file as a whole (an animation cut between its pictures) goes to the first
+// frame. The reasons change nothing the engine does: they are for the
+// toolkit, which tells authors why a picture will not show.
 #pragma once
 
 #include <array>
@@ -26,9 +34,47 @@
 #include <string>
 #include <vector>
 
+// Why a frame will not show as drawn; ImageRefusalText names each.
+enum class imageRefusal : uint8_t {
+  none,
+  // Any format.
+  notOpened,
+  noDecoder,
+  notThisFormat,
+  cut,
+  damaged,
+  noPicture,
+  zeroSize,
+  tooLarge,
+  depth,
+  // Windows bitmaps and icons.
+  bitmapHeader,
+  bitmapRle,
+  bitmapCompression,
+  bitmapMasks,
+  iconPng,
+  // PCX, Targa, GIF.
+  pcxPalette,
+  targaKind,
+  targaFields,
+  targaOrigin,
+  gifPlacement,
+  // JPEG.
+  jpegProgressive,
+  jpegArithmetic,
+  jpegLossless,
+  jpegHierarchical,
+  jpegExtended,
+  jpegPrecision,
+  jpegCmyk,
+  jpegSampling,
+  jpegScans,
+};
+
 struct imageData {
   std::string name;         // set by the caller after loading
   bool failed = false;      // set only by ImageSetFailed
+  imageRefusal refusal = imageRefusal::none;  // why the frame will not show as drawn
   int32_t width = 0;
   int32_t height = 0;
   uint8_t bitsPerPixel = 32;  // the depth the file declared; 32 keeps alpha in textures
@@ -64,10 +110,20 @@ void ImageFree(imageLink& image);
 void ImageLoad(const std::string& fileName, imageLink& image);
 // True for the nine extensions the loader accepts (".AVI" among them).
 bool ImageIsSupported(const std::string& fileName);
-// Copies name, failed flag, size, depth, pixels and palette; links stay.
+// Copies name, failed flag and refusal, size, depth, pixels and palette;
+// links stay.
 void ImageCopy(imageData* destination, const imageData* source);
 // Turns the frame into the failure placeholder.
 void ImageSetFailed(imageData* frame);
+// The same, recording why the decoder gave up (ImageSetRefusal).
+void ImageSetFailed(imageData* frame, imageRefusal reason);
+// Records why the frame will not show as drawn, unless it already has a
+// reason: the first one found stands.
+void ImageSetRefusal(imageData* frame, imageRefusal reason);
+// A short text for authors ("progressive JPEG"); empty for none.
+const char* ImageRefusalText(imageRefusal reason);
+// The first frame of the chain that has a refusal, or none.
+const imageData* ImageRefusedFrame(const imageData* first);
 
 // The same as ImageLoad for a file already in memory; fileName only chooses
 // the decoder. The toolkit's fuzz targets and benchmarks decode this way.
@@ -83,9 +139,12 @@ std::optional<std::vector<uint8_t>> ImageReadFile(const std::string& fileName);
 // Sizes the frame and allocates zeroed pixels when width and height are
 // positive and the pixel count fits both kImageMaxPixels less what the rest
 // of the chain already holds and `fillable` (the most pixels the file's
-// remaining data could produce). False (frame untouched) otherwise.
+// remaining data could produce). False otherwise, with the frame untouched
+// but for its refusal, which tells why (zeroSize, tooLarge or cut).
 bool ImageAllocate(imageData& frame, int64_t width, int64_t height, int64_t fillable);
 // The size test of ImageAllocate for a picture that is not kept in a chain
 // (decoded row by row): both sides positive and the pixel count within
-// kImageMaxPixels and `fillable`.
+// kImageMaxPixels and `fillable`. ImageSizeRefusal gives the reason when it
+// fails (none when it passes).
 bool ImageSizeFits(int64_t width, int64_t height, int64_t fillable);
+imageRefusal ImageSizeRefusal(int64_t width, int64_t height, int64_t fillable);

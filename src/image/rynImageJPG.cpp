@@ -162,6 +162,9 @@ class bitReader {
   }
   // True once the decoder used bits that the data did not hold.
   bool Overrun() const { return bits_ < padded_; }
+  // True when the reader has come to the end of the data with no marker
+  // there: the file was cut rather than the data damaged.
+  bool Ended() const { return end_ - p_ < 2; }
 
   int32_t Decode(const huffmanTable& t) {
     uint32_t peek = Peek(16);
@@ -408,6 +411,22 @@ void GreyPixels(const uint8_t* __restrict in, uint32_t* __restrict out, int32_t 
 // ---------------------------------------------------------------------------
 // The decoder.
 
+bool IsFrameMarker(uint8_t code) {
+  return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+}
+
+// Why a frame header other than baseline (SOF0) yields no picture; the
+// coding and the process weigh more than the sample precision.
+imageRefusal SkippedFrameRefusal(uint8_t code, std::span<const uint8_t> segment) {
+  using enum imageRefusal;
+  if (code >= 0xC9) return jpegArithmetic;
+  if (code == 0xC3 || code == 0xC7) return jpegLossless;
+  if (code == 0xC5 || code == 0xC6) return jpegHierarchical;
+  if (!segment.empty() && segment[0] != 8) return jpegPrecision;
+  if (code == 0xC2) return jpegProgressive;
+  return jpegExtended;
+}
+
 class jpegDecoder {
  public:
   // Decodes into the frame, or hands rows to `rows` when it is given (the
@@ -425,19 +444,41 @@ class jpegDecoder {
       if (!rowOutput_->rows(band_)) return;
   }
 
+  // Decodes, then settles why the picture will not show, if it will not.
+  // Without an accepted frame header the kind of file tells most: not a
+  // JPEG at all, or a frame type that is skipped, rather than what went
+  // wrong after it (a progressive file redefines its Huffman tables).
   void Run() {
+    using enum imageRefusal;
+    ReadMarkers();
+    if (width_ > 0) return;
+    if (data_.size() < 2)
+      refusal_ = cut;
+    else if (data_[0] != 0xFF || data_[1] != 0xD8)
+      refusal_ = notThisFormat;
+    else if (skippedFrame_ != none)
+      refusal_ = skippedFrame_;
+  }
+
+  // Why the picture will not show as drawn; none when it was decoded whole.
+  imageRefusal Refusal() const { return refusal_; }
+
+ private:
+  void ReadMarkers() {
+    using enum imageRefusal;
     size_t pos = 0;
     const size_t n = data_.size();
     for (;;) {
       while (pos < n && data_[pos] != 0xFF) ++pos;
       while (pos < n && data_[pos] == 0xFF) ++pos;  // fill bytes
-      if (pos >= n) return;
+      if (pos >= n) return (void)Refuse(cut);  // no scan came
       uint8_t code = data_[pos++];
-      if (code == 0xD9) return;  // end of image
+      if (code == 0xD9) return (void)Refuse(noPicture);  // end of image before a scan
       if (code < 2 || (code >= 0xD0 && code <= 0xD8)) continue;
-      if (pos + 2 > n) return;
+      if (pos + 2 > n) return (void)Refuse(cut);
       size_t length = size_t(data_[pos]) << 8 | data_[pos + 1];
-      if (length < 2) return;
+      if (length < 2) return (void)Refuse(damaged);
+      if (pos + length > n) Refuse(cut);  // the segment is read as far as it goes
       size_t end = std::min(pos + length, n);
       std::span<const uint8_t> segment = data_.subspan(pos + 2, end - pos - 2);
       pos = end;
@@ -449,39 +490,55 @@ class jpegDecoder {
           if (!HuffmanTables(segment)) return;
           break;
         case 0xCC:  // arithmetic coding
-          return;
+          return (void)Refuse(jpegArithmetic);
         case 0xDB:
           if (!QuantTables(segment)) return;
           break;
         case 0xDD:
-          if (segment.size() < 2) return;
+          if (segment.size() < 2) return (void)Refuse(damaged);
           restartInterval_ = int32_t(segment[0]) << 8 | segment[1];
           break;
         case 0xDA:
           Scan(segment, pos);
           return;  // only one scan is decoded
         default:
-          break;  // other frame types, APPn, COM and the rest are skipped
+          // Other frame types, APPn, COM and the rest are skipped.
+          if (IsFrameMarker(code) && skippedFrame_ == none) skippedFrame_ = SkippedFrameRefusal(code, segment);
+          break;
       }
     }
   }
 
- private:
+  // Keeps the first reason found; false, for the callers' returns.
+  bool Refuse(imageRefusal reason) {
+    if (refusal_ == imageRefusal::none) refusal_ = reason;
+    return false;
+  }
+
+  // After the scan stopped inside the data: cut when the data ran out,
+  // damaged when it did not.
+  void RefuseScan(const bitReader& bits) { Refuse(bits.Ended() ? imageRefusal::cut : imageRefusal::damaged); }
+
   bool FrameHeader(std::span<const uint8_t> s, size_t bytesAfter) {
-    if (s.size() < 6) return false;
+    using enum imageRefusal;
+    if (s.size() < 6) return Refuse(damaged);
     int64_t height = int64_t(s[1]) << 8 | s[2];
     int64_t width = int64_t(s[3]) << 8 | s[4];
     size_t count = s[5];
     // Greyscale and YCbCr are decoded; other component counts are refused.
-    if ((count != 1 && count != 3) || s.size() < 6 + 3 * count) return false;
+    if (count == 4) return Refuse(jpegCmyk);
+    if ((count != 1 && count != 3) || s.size() < 6 + 3 * count) return Refuse(damaged);
     int64_t fillable = (int64_t(bytesAfter) + 1) * kPixelsPerByte;
     if (rowOutput_) {
       // The reader learns the size when the scan starts, so that only the
       // last frame header before it counts, as for a frame.
-      if (began_ || !ImageSizeFits(width, height, fillable)) return false;
+      if (began_) return Refuse(damaged);
+      if (imageRefusal size = ImageSizeRefusal(width, height, fillable); size != none) return Refuse(size);
     } else if (!ImageAllocate(frame_, width, height, fillable)) {
-      return false;
+      return Refuse(frame_.refusal);  // ImageAllocate tells why
     }
+    // The samples are decoded as 8 bits whatever the header says.
+    if (s[0] != 8) Refuse(jpegPrecision);
     width_ = int32_t(width);
     height_ = int32_t(height);
     components_.assign(count, component{});
@@ -491,7 +548,7 @@ class jpegDecoder {
       c.h = s[7 + 3 * i] >> 4;
       c.v = s[7 + 3 * i] & 15;
       c.tq = s[8 + 3 * i];
-      if (c.id < 1 || c.id > 5 || c.tq > 3) return false;
+      if (c.id < 1 || c.id > 5 || c.tq > 3) return Refuse(damaged);
     }
     return true;
   }
@@ -501,9 +558,9 @@ class jpegDecoder {
     while (at < s.size()) {
       int32_t precision = s[at] >> 4, number = s[at] & 15;
       ++at;
-      if (number > 3 || precision > 1) return false;
+      if (number > 3 || precision > 1) return Refuse(imageRefusal::damaged);
       size_t need = precision ? 128 : 64;
-      if (s.size() - at < need) return false;
+      if (s.size() - at < need) return Refuse(imageRefusal::damaged);
       quantTable& t = quant_[size_t(number)];
       for (size_t k = 0; k < 64; ++k) {
         uint16_t v = precision ? uint16_t(s[at + 2 * k] << 8 | s[at + 2 * k + 1]) : s[at + k];
@@ -520,48 +577,52 @@ class jpegDecoder {
     while (at < s.size()) {
       int32_t tableClass = s[at] >> 4, number = s[at] & 15;
       ++at;
-      if (tableClass > 1 || number > 3 || s.size() - at < 16) return false;
+      if (tableClass > 1 || number > 3 || s.size() - at < 16) return Refuse(imageRefusal::damaged);
       const uint8_t* counts = &s[at];
       at += 16;
       size_t total = 0;
       for (int i = 0; i < 16; ++i) total += counts[i];
-      if (total > 256 || s.size() - at < total) return false;
+      if (total > 256 || s.size() - at < total) return Refuse(imageRefusal::damaged);
       huffmanTable& t = (tableClass ? ac_ : dc_)[size_t(number)];
-      if (t.defined) return false;  // a table is defined once per file
+      if (t.defined) return Refuse(imageRefusal::damaged);  // a table is defined once per file
       std::copy_n(&s[at], total, t.values.begin());
       at += total;
-      if (!BuildHuffman(t, counts, tableClass == 1)) return false;
+      if (!BuildHuffman(t, counts, tableClass == 1)) return Refuse(imageRefusal::damaged);
       t.defined = true;
     }
     return true;
   }
 
   void Scan(std::span<const uint8_t> s, size_t dataStart) {
-    if (components_.empty() || s.empty()) return;
+    using enum imageRefusal;
+    if (components_.empty() || s.empty()) return (void)Refuse(damaged);
     size_t count = s[0];
-    if (count != components_.size() || s.size() < 1 + 2 * count) return;
+    // One scan holds every component: a scan of fewer is the first of several.
+    if (count >= 1 && count < components_.size()) return (void)Refuse(jpegScans);
+    if (count != components_.size() || s.size() < 1 + 2 * count) return (void)Refuse(damaged);
     std::vector<component*> order;
     for (size_t i = 0; i < count; ++i) {
       int32_t id = s[1 + 2 * i];
-      if (id < 1 || id > 5) return;
+      if (id < 1 || id > 5) return (void)Refuse(damaged);
       auto it = std::find_if(components_.begin(), components_.end(), [&](const component& c) { return c.id == id; });
-      if (it == components_.end() || std::find(order.begin(), order.end(), &*it) != order.end()) return;
+      if (it == components_.end() || std::find(order.begin(), order.end(), &*it) != order.end())
+        return (void)Refuse(damaged);
       it->td = s[2 + 2 * i] >> 4;
       it->ta = s[2 + 2 * i] & 15;
       if (it->td > 3 || it->ta > 3 || !dc_[size_t(it->td)].defined || !ac_[size_t(it->ta)].defined ||
           !quant_[size_t(it->tq)].defined)
-        return;
+        return (void)Refuse(damaged);
       order.push_back(&*it);
     }
     // A single component forms its own blocks whatever its sampling factors.
     if (count == 1) components_[0].h = components_[0].v = 1;
     int32_t hMax = 0, vMax = 0;
     for (const component& c : components_) {
-      if (c.h < 1 || c.v < 1) return;
+      if (c.h < 1 || c.v < 1) return (void)Refuse(damaged);
       hMax = std::max(hMax, c.h);
       vMax = std::max(vMax, c.v);
     }
-    if (hMax > 2 || vMax > 2) return;
+    if (hMax > 2 || vMax > 2) return (void)Refuse(jpegSampling);
 
     const int32_t mcuWidth = 8 * hMax, mcuHeight = 8 * vMax;
     const int32_t mcusX = (width_ + mcuWidth - 1) / mcuWidth;
@@ -590,7 +651,7 @@ class jpegDecoder {
     for (int32_t my = 0; my < mcusY; ++my) {
       for (int32_t mx = 0; mx < mcusX; ++mx, ++mcu) {
         if (restartInterval_ && mcu > 0 && mcu % restartInterval_ == 0) {
-          if (!bits.Restart()) return (void)ConvertRow(my, mx, mcuWidth, mcuHeight);
+          if (!bits.Restart()) return StopScan(bits, my, mx, mcuWidth, mcuHeight);
           for (component& c : components_) c.pred = 0;
         }
         for (component* c : order) {
@@ -598,7 +659,7 @@ class jpegDecoder {
           for (int32_t by = 0; by < c->v; ++by) {
             for (int32_t bx = 0; bx < c->h; ++bx) {
               bool ac = false;
-              if (!DecodeBlock(bits, *c, q, block, ac)) return (void)ConvertRow(my, mx, mcuWidth, mcuHeight);
+              if (!DecodeBlock(bits, *c, q, block, ac)) return StopScan(bits, my, mx, mcuWidth, mcuHeight);
               uint8_t* out = c->plane.data() + size_t(by * 8) * size_t(c->stride) + size_t((mx * c->h + bx) * 8);
               if (ac)
                 InverseDct(block, out, c->stride);
@@ -607,10 +668,17 @@ class jpegDecoder {
             }
           }
         }
-        if (bits.Overrun()) return (void)ConvertRow(my, mx, mcuWidth, mcuHeight);
+        if (bits.Overrun()) return StopScan(bits, my, mx, mcuWidth, mcuHeight);
       }
       if (!ConvertRow(my, mcusX, mcuWidth, mcuHeight)) return;
     }
+  }
+
+  // Ends a scan that stopped inside the data: the MCUs of the row decoded
+  // before MCU `mx` become pixels, and the reason is kept.
+  void StopScan(const bitReader& bits, int32_t my, int32_t mx, int32_t mcuWidth, int32_t mcuHeight) {
+    RefuseScan(bits);
+    ConvertRow(my, mx, mcuWidth, mcuHeight);
   }
 
   bool Begin() {
@@ -720,6 +788,8 @@ class jpegDecoder {
   std::array<huffmanTable, 4> dc_, ac_;
   int32_t restartInterval_ = 0;
   int32_t width_ = 0, height_ = 0;  // the picture's size once a frame header was accepted
+  imageRefusal refusal_ = imageRefusal::none;
+  imageRefusal skippedFrame_ = imageRefusal::none;  // the first frame header that was not baseline
   // Per-pixel colour offsets of the row being converted, and luma repeated
   // for layouts whose luma is subsampled too.
   std::vector<int16_t> offsetRed_, offsetGreen_, offsetBlue_;
@@ -744,14 +814,19 @@ void ImageJPGStart() {
 void ImageJPGStop() { g = jpgState{}; }
 
 void ImageDecodeJPEG(std::span<const uint8_t> bytes, imageData& frame) {
-  jpegDecoder(bytes, frame).Run();
+  frame.refusal = imageRefusal::none;
+  jpegDecoder decoder(bytes, frame);
+  decoder.Run();
+  frame.refusal = decoder.Refusal();
   frame.bitsPerPixel = 24;
 }
 
-void ImageDecodeJPEGRows(std::span<const uint8_t> bytes, const jpegRowOutput& output) {
-  if (!output.begin || !output.rows) return;
+imageRefusal ImageDecodeJPEGRows(std::span<const uint8_t> bytes, const jpegRowOutput& output) {
+  if (!output.begin || !output.rows) return imageRefusal::none;
   imageData unused;
-  jpegDecoder(bytes, unused, &output).RunAndFinish();
+  jpegDecoder decoder(bytes, unused, &output);
+  decoder.RunAndFinish();
+  return decoder.Refusal();
 }
 
 void ImageLoadJPEG(const std::string& fileName, imageData* frame) {

@@ -21,7 +21,9 @@
 // the frame stays 0 x 0. An error inside the compressed data stops decoding
 // there; the pixels decoded so far stay, the rest stay 0, and the frame is
 // not marked failed. The frame is sized only when the file holds enough data
-// to fill it. Nothing is logged.
+// to fill it. Nothing is logged. Whenever the picture is not decoded whole,
+// the frame's refusal tells why (a skipped frame type outweighs what went
+// wrong after it).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,7 @@
 #include <string>
 
 struct imageData;
+enum class imageRefusal : uint8_t;
 
 void ImageJPGStart();
 void ImageJPGStop();
@@ -50,6 +53,7 @@ struct jpegRowOutput {
   // not reach come as 0. False stops decoding.
   std::function<bool(std::span<const uint32_t> rows)> rows;
 };
-// Decodes like ImageDecodeJPEG without keeping the picture. `begin` is not
-// called when the file yields no pixels (the frame would stay 0 x 0).
-void ImageDecodeJPEGRows(std::span<const uint8_t> bytes, const jpegRowOutput& output);
+// Decodes like ImageDecodeJPEG without keeping the picture and returns what
+// the frame's refusal would be. `begin` is not called when the file yields
+// no pixels (the frame would stay 0 x 0).
+imageRefusal ImageDecodeJPEGRows(std::span<const uint8_t> bytes, const jpegRowOutput& output);

@@ -1,12 +1,14 @@
 // hlc game check on a small game folder made here: a folder with everything
-// in place passes, and each kind of fault gives its line; the demo game,
-// when it is built, passes too. hlc game usage counts the scripts using each
+// in place passes, and each kind of fault gives its line, a picture the game
+// will not show the decoder's reason; the demo game, when it is built,
+// passes too. hlc game usage counts the scripts using each
 // object type and app routine; the demo game uses every one of them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "../game/GameFixture.h"
+#include "e2e/RefusedPictures.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -94,24 +96,49 @@ TEST_F(HlcGameTest, EachFaultGivesItsLine) {
   Script("Bin/Menus/Main/mainmenu.vmc", MainMenu("Bin\\\\Common\\\\gone.bmp"));
   Script("Bin/Rooms/Yard/Scripts/Yard.vmc", "on load\n  AppMusicPlay(\"Bin\\\\Music\\\\none.ogg\", 0)\nend\n");
   File("Bin/Common/broken.bmp", "BM not a picture");
+  File("Bin/Common/flipped.tga", std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x01\0\x01\0\x18\0\x10\x20\x30", 21));
   File("Bin/Rooms/Yard/Background/Sound.mat", gamefixture::MatFile(100, 80, {0}, {{8000, 0}}));
   File("Bin/Rooms/Yard/Background/Path Tree.pth",
        "Path File 1.0\r\n16777215\r\n0\r\n2\r\n10\r\n10\r\n1\r\n1\r\n2000\r\n10\r\n1\r\n0\r\n");
   File("Bin/Common/walk.xsh", "2.0\r\n1\r\n");
   File("Bin/Common/run.xsh", "1.0\r\n1\r\nmissing.tga\r\n0\r\n");
+  File("Bin/Common/jump.xsh", "1.0\r\n1\r\nflipped.tga\r\n0\r\n");
   test::runResult r = Check(dir.path());
   EXPECT_EQ(r.status, 1);
   for (const char* line : {
            "script Bin\\Menus\\Quit\\quit.vmc is not there",
            "Bin\\Menus\\Main\\mainmenu.vmc: object LOGO's picture Bin\\Common\\gone.bmp is not there",
            "Bin\\Rooms\\Yard\\Scripts\\Yard.vmc: file Bin\\Music\\none.ogg is not there",
-           "picture Bin\\Common\\broken.bmp cannot be decoded",
+           "picture Bin\\Common\\broken.bmp will not show: file cut short",
            "room Yard: Sound.mat is 100 x 80, not 1280 x 800",
            "room Yard: node 1 at (2000, 10) is outside the 1280 x 800 map",
            "exposure sheet Bin\\Common\\walk.xsh cannot be read",
            "exposure sheet Bin\\Common\\run.xsh names Bin\\Common\\missing.tga, which is not there",
+           "exposure sheet Bin\\Common\\jump.xsh names Bin\\Common\\flipped.tga, which will not show: Targa not "
+           "stored from the top-left corner (shown flipped)",
        })
     EXPECT_NE(r.out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << r.out;
+  // A picture reported with the sheet that names it gets no second line.
+  EXPECT_EQ(r.out.find("picture Bin\\Common\\flipped.tga"), std::string::npos) << r.out;
+}
+
+// A game whose main menu names one picture the game will not show fails,
+// with the reason and the script that names it as its only problem.
+TEST_F(HlcGameTest, EachPictureThatWillNotShowFailsTheCheck) {
+  test::TempDir made;
+  for (const test::refusedPicture& p : test::MakeRefusedPictures(made.path())) {
+    const fs::path picture = dir.path() / "Bin/Common" / p.file;
+    fs::copy_file(made.path() / p.file, picture);
+    Script("Bin/Menus/Main/mainmenu.vmc", MainMenu("Bin\\\\Common\\\\" + p.file));
+    test::runResult r = Check(dir.path());
+    EXPECT_EQ(r.status, 1) << p.file;
+    EXPECT_NE(r.out.find("Bin\\Menus\\Main\\mainmenu.vmc: object LOGO's picture Bin\\Common\\" + p.file +
+                         " will not show: " + p.reason + "\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(" 1 problems\n"), std::string::npos) << r.out;
+    fs::remove(picture);
+  }
 }
 
 TEST_F(HlcGameTest, UsageCountsScriptsPerTypeAndRoutine) {

@@ -1,8 +1,10 @@
-// "hlc image info" and "hlc image convert" on small files written here.
+// "hlc image info" and "hlc image convert" on small files written here, and
+// on a picture of each kind the game will not show as drawn.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "e2e/RefusedPictures.h"
 #include "framework/rynBytes.h"
 #include "support/TestSupport.h"
 
@@ -45,10 +47,10 @@ std::string Icon() {
   return w.AsString();
 }
 
-// A 1 x 2 Targa of 32 bits with alpha.
+// A 1 x 2 Targa of 32 bits with alpha, stored from the top-left corner.
 std::string Targa() {
   byteWriter w;
-  w.Bytes(std::vector<uint8_t>{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 32, 0});
+  w.Bytes(std::vector<uint8_t>{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 32, 0x28});
   w.Bytes(std::vector<uint8_t>{1, 2, 3, 0x80, 4, 5, 6, 0xFF});
   return w.AsString();
 }
@@ -73,9 +75,10 @@ TEST_F(HlcImageTest, InfoListsFramesAndPlaceholders) {
   test::runResult r = Hlc({"info", Path("pic.bmp")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "frame 1: 2x1 24-bit\n");
+  // The picture stored as PNG will not show: the reason follows its frame.
   r = Hlc({"info", Path("two.ICO")});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "frame 1: 1x1 24-bit\nframe 2: 16x16 32-bit failed\n");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "frame 1: 1x1 24-bit\nframe 2: 16x16 32-bit failed: PNG picture inside an icon\n");
 }
 
 TEST_F(HlcImageTest, ConvertWritesPpmAndPam) {
@@ -91,12 +94,27 @@ TEST_F(HlcImageTest, ConvertWritesPpmAndPam) {
   r = Hlc({"convert", Path("pic.bmp"), Path("out2.PAM")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(test::ReadFile(Path("out2.PAM")).ends_with(std::string("\x01\x02\x03\x00\x04\x05\x06\x00", 8)));
-  // The second frame of the icon is the placeholder: 16 x 16, red corner.
-  r = Hlc({"convert", Path("two.ICO"), Path("frame2.ppm"), "--frame", "2"});
+  // The icon's first frame converts though its second will not show.
+  r = Hlc({"convert", Path("two.ICO"), Path("frame1.ppm"), "--frame", "1"});
   ASSERT_EQ(r.status, 0) << r.err;
-  std::string ppm = test::ReadFile(Path("frame2.ppm"));
-  EXPECT_TRUE(ppm.starts_with("P6\n16 16\n255\n\xFF\x00\x00"));
-  EXPECT_EQ(ppm.size(), 13u + 16 * 16 * 3);
+  EXPECT_EQ(test::ReadFile(Path("frame1.ppm")), std::string("P6\n1 1\n255\n\x07\x08\x09"));
+}
+
+// Each picture the game will not show as drawn: info names the decoder's
+// reason and fails, convert refuses it with the reason and leaves no file.
+// A JPEG is converted while it is decoded, so one cut short is found out
+// after rows were written.
+TEST_F(HlcImageTest, PicturesTheGameWillNotShowAreRefusedWithTheReason) {
+  for (const test::refusedPicture& p : test::MakeRefusedPictures(dir_.path())) {
+    test::runResult r = Hlc({"info", Path(p.file)});
+    EXPECT_EQ(r.status, 1) << p.file << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find(": " + p.reason + "\n"), std::string::npos) << p.file << "\n" << r.out << r.err;
+    const std::string out = Path(p.file + ".ppm");
+    r = Hlc({"convert", Path(p.file), out});
+    EXPECT_EQ(r.status, 1) << p.file;
+    EXPECT_EQ(r.err, "hlc image: frame 1 of \"" + Path(p.file) + "\" will not show: " + p.reason + "\n") << p.file;
+    EXPECT_FALSE(std::filesystem::exists(out)) << p.file;
+  }
 }
 
 // A command that plays nothing starts no sound: on a machine without a sound

@@ -8,7 +8,11 @@
 //   names only files that are there: its objects' pictures, region maps,
 //   fonts and textures, and the file names written out in its code (texts
 //   with a folder and one of the engine's file extensions);
-// - every file of the game reads as its kind: pictures decode, fonts,
+// - every picture a script or exposure sheet names shows as drawn: one the
+//   game would show as a placeholder, empty, partly or misread gets a line
+//   with the naming file and the image decoder's reason;
+// - every file of the game reads as its kind: pictures decode and show as
+//   drawn (those no script or sheet names, with their reason), fonts,
 //   region maps, scripts, exposure sheets (".xsh") and path trees load,
 //   sounds open and have a length;
 // - every room's region maps have the picture's size, 1280 x 800, and its
@@ -58,6 +62,12 @@ const char* const kImageExtensions[] = {".ANI", ".BMP", ".CUR", ".GIF", ".ICO", 
 
 struct checker {
   std::vector<std::string> problems;
+  // Why each picture decoded so far will not show as drawn (empty when it
+  // will), by upper-cased name; the pictures already reported with a file
+  // that names them.
+  std::map<std::string, std::string> pictureRefusals;
+  std::set<std::string> reportedPictures;
+  bool checkPictures = false;  // decode the pictures scripts name (a check, not a count)
   // Every file of the game, upper-cased name to the name as stored.
   std::map<std::string, std::string> files;
   // Scripts using each object type and each app routine, by upper-cased name.
@@ -105,10 +115,44 @@ struct checker {
 
   // --- one file by its kind ---
 
-  void CheckImage(const std::string& name) {
+  static bool IsPicture(const std::string& name) {
+    return std::find(std::begin(kImageExtensions), std::end(kImageExtensions), Extension(name)) !=
+           std::end(kImageExtensions);
+  }
+
+  // The decoder's reason why the picture will not show as drawn, with the
+  // frame it concerns when the file holds several; empty when it will show.
+  std::string PictureRefusal(const std::string& name) {
+    auto [it, added] = pictureRefusals.try_emplace(UtilUpperCase(Normal(name)));
+    if (!added) return it->second;
     imageLink image;
     ImageLoad(name, image);
-    if (!image || image->failed || image->width <= 0) Problem("picture " + name + " cannot be decoded");
+    const imageData* refused = ImageRefusedFrame(image.get());
+    if (!refused) return it->second;
+    it->second = ImageRefusalText(refused->refusal);
+    if (image->next) {
+      int frame = 1;
+      for (const imageData* f = image.get(); f != refused; f = f->next.get()) ++frame;
+      it->second = "frame " + std::to_string(frame) + ": " + it->second;
+    }
+    return it->second;
+  }
+
+  // A picture named by a script or sheet: `line` ("<script>: object LOGO's
+  // picture <name>") and the reason when it will not show as drawn.
+  void CheckNamedPicture(const std::string& name, const std::string& line) {
+    if (!ImageIsSupported(name)) return;  // the game does not take it for a picture
+    const std::string reason = PictureRefusal(name);
+    if (reason.empty()) return;
+    reportedPictures.insert(UtilUpperCase(Normal(name)));
+    Problem(line + " will not show: " + reason);
+  }
+
+  // A picture no script or sheet has reported.
+  void CheckImage(const std::string& name) {
+    if (reportedPictures.count(UtilUpperCase(Normal(name)))) return;
+    const std::string reason = PictureRefusal(name);
+    if (!reason.empty()) Problem("picture " + name + " will not show: " + reason);
   }
 
   void CheckSound(const std::string& name) {
@@ -121,8 +165,7 @@ struct checker {
 
   void CheckFile(const std::string& name) {
     const std::string ext = Extension(name);
-    if (std::find(std::begin(kImageExtensions), std::end(kImageExtensions), ext) != std::end(kImageExtensions))
-      return CheckImage(name);
+    if (IsPicture(name)) return CheckImage(name);
     if (ext == ".OGG" || ext == ".WAV") return CheckSound(name);
     if (ext == ".FOT" && !FontFileRead(name)) return Problem("font " + name + " cannot be read");
     if (ext == ".MAT" && !MatValid(MatOpen(name))) return Problem("region map " + name + " cannot be read");
@@ -136,15 +179,22 @@ struct checker {
   void CheckSheet(const std::string& name) {
     cycle frames;
     if (!AnimationOpen(name, frames)) return Problem("exposure sheet " + name + " cannot be read");
-    for (const agentFrame& f : frames)
-      if (!Exists(f.file)) Problem("exposure sheet " + name + " names " + f.file + ", which is not there");
+    for (const agentFrame& f : frames) {
+      const std::string line = "exposure sheet " + name + " names " + f.file + ", which";
+      if (Exists(f.file))
+        CheckNamedPicture(f.file, line);
+      else
+        Problem(line + " is not there");
+    }
   }
 
   // --- scripts ---
 
+  // A file named by a script: there, and a picture that shows as drawn.
   void Named(const std::string& script, const std::string& what, const std::string& name) {
-    if (name.empty() || UtilUpperCase(name) == "BACKGROUNDFRAMES" || Exists(name)) return;
-    Problem(script + ": " + what + " " + name + " is not there");
+    if (name.empty() || UtilUpperCase(name) == "BACKGROUNDFRAMES") return;
+    if (!Exists(name)) return Problem(script + ": " + what + " " + name + " is not there");
+    if (checkPictures) CheckNamedPicture(name, script + ": " + what + " " + name);
   }
 
   // Files named by objects: frame pictures and maps, fonts, map objects,
@@ -257,6 +307,7 @@ struct checker {
   }
 
   void Run(const fs::path& game, bool checkFiles) {
+    checkPictures = checkFiles;
     ListFiles(game);
     std::map<std::string, std::string> rooms;  // upper-cased name to the name
     for (const auto& [upper, name] : files) {
@@ -284,8 +335,12 @@ struct checker {
         more = true;
       }
     }
-    if (checkFiles)
-      for (const auto& [upper, name] : files) CheckFile(name);
+    if (!checkFiles) return;
+    // Pictures last: those an exposure sheet names are reported with it.
+    for (const auto& [upper, name] : files)
+      if (!IsPicture(name)) CheckFile(name);
+    for (const auto& [upper, name] : files)
+      if (IsPicture(name)) CheckImage(name);
   }
 
   size_t Uses(const std::string& name) {
@@ -345,6 +400,8 @@ const char kUsage[] =
     "  files that are there (objects' pictures, maps, fonts, textures, and file\n"
     "  names written out in its code); every file reads as its kind (pictures,\n"
     "  fonts, region maps, scripts, exposure sheets \".xsh\", path trees, sounds);\n"
+    "  every picture shows as drawn, or its line names the file that names it\n"
+    "  and the reason (\"will not show: progressive JPEG\");\n"
     "  every room's maps are 1280 x 800 and its path tree passes \"hlc path check\".\n"
     "  Prints one line per problem; exit status 1 when there is one.\n"
     "usage: hlc game usage FOLDER\n"

@@ -3,6 +3,10 @@
 // first frame is written while it is decoded, a band of rows at a time, so
 // a large picture is never held whole; other formats are decoded into a
 // frame and written from it.
+//
+// A frame the game will not show as drawn comes with the decoder's reason
+// (imageRefusal): info names it and exits with status 1, convert refuses
+// the frame.
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
@@ -28,15 +32,24 @@ const char kUsage[] =
     "       hlc image convert FILE OUT [--frame N]\n"
     "\n"
     "info     prints one line per frame: \"frame <n>: <width>x<height> <bits>-bit\",\n"
-    "         followed by \" failed\" for a failure placeholder.\n"
+    "         followed by \" failed\" for a failure placeholder and by \": <reason>\"\n"
+    "         for a frame the game will not show as drawn (a progressive JPEG, an\n"
+    "         RLE-compressed bitmap, a file cut short, ...); the exit status is 1\n"
+    "         when there is such a frame.\n"
     "convert  writes frame N (default 1) as binary PPM when OUT ends in .ppm, or as\n"
     "         PAM with TUPLTYPE RGB_ALPHA when it ends in .pam (the decoded alpha\n"
-    "         byte as it is, 0 where the format has none).\n"
+    "         byte as it is, 0 where the format has none). A frame the game will\n"
+    "         not show as drawn is refused with the reason, and no OUT is left.\n"
     "\n"
     "FILE is read the way the engine reads game files; its extension chooses the\n"
     "decoder (.ani .bmp .cur .gif .ico .jpg .pcx .tga).\n";
 
 int Fail(const std::string& message) { return HlcFail("image", message); }
+
+// The refusal of a frame that will not show as drawn.
+int Refuse(int frame, const std::string& file, imageRefusal reason) {
+  return Fail("frame " + std::to_string(frame) + " of \"" + file + "\" will not show: " + ImageRefusalText(reason));
+}
 
 // Loads a file with the engine running on the file's folder; the image is
 // empty when the file does not exist or is not a supported image.
@@ -56,9 +69,12 @@ int Info(const hlcArgs& args) {
   imageLink image;
   if (int status = Load(args[1], image)) return status;
   int n = 1;
-  for (const imageData* f = image.get(); f; f = f->next.get(), ++n)
-    std::printf("frame %d: %dx%d %d-bit%s\n", n, f->width, f->height, int(f->bitsPerPixel), f->failed ? " failed" : "");
-  return 0;
+  for (const imageData* f = image.get(); f; f = f->next.get(), ++n) {
+    std::printf("frame %d: %dx%d %d-bit%s", n, f->width, f->height, int(f->bitsPerPixel), f->failed ? " failed" : "");
+    if (f->refusal != imageRefusal::none) std::printf(": %s", ImageRefusalText(f->refusal));
+    std::printf("\n");
+  }
+  return ImageRefusedFrame(image.get()) ? 1 : 0;
 }
 
 // Writes PPM or PAM from pixels handed over in pieces of whole rows; the
@@ -140,13 +156,20 @@ int ConvertJpeg(const std::string& file, const std::string& out, bool alpha) {
   HlcEngineStart(path.parent_path().string() + "/", {}, kModulesFiles);
   std::optional<std::vector<uint8_t>> bytes = ImageReadFile(path.filename().string());
   HlcEngineStop();
+  if (!bytes) return Refuse(1, file, imageRefusal::notOpened);
   pixelWriter w(out, alpha);
   bool begun = false;
   jpegRowOutput rows{[&](int32_t width, int32_t height) { return begun = true, w.Open(width, height); },
                      [&](std::span<const uint32_t> pixels) { return w.Write(pixels); }};
-  if (bytes) ImageDecodeJPEGRows(*bytes, rows);
+  imageRefusal refusal = ImageDecodeJPEGRows(*bytes, rows);
+  const bool written = begun && w.Close();
+  if (refusal != imageRefusal::none) {
+    // The reason may come after rows were written: no part of the picture is left.
+    if (begun) fs::remove(out, ec);
+    return Refuse(1, file, refusal);
+  }
   if (!begun) return Fail("frame 1 has no pixels");
-  if (!w.Close()) return Fail("cannot write \"" + out + "\"");
+  if (!written) return Fail("cannot write \"" + out + "\"");
   return 0;
 }
 
@@ -174,6 +197,7 @@ int Convert(const hlcArgs& args) {
   const imageData* frame = image.get();
   for (int n = 1; frame && n < wanted; ++n) frame = frame->next.get();
   if (!frame) return Fail("\"" + args[1] + "\" has no frame " + std::to_string(wanted));
+  if (frame->refusal != imageRefusal::none) return Refuse(wanted, args[1], frame->refusal);
   if (frame->width <= 0 || frame->height <= 0) return Fail("frame " + std::to_string(wanted) + " has no pixels");
   if (!WriteFrame(*frame, out, ext == ".PAM")) return Fail("cannot write \"" + out + "\"");
   return 0;
