@@ -3,6 +3,8 @@
 // thread's stack), wrong sources and their diagnostics, round trips through
 // the text form, and the routine table.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
 
 #include <filesystem>
 #include <random>
@@ -185,6 +187,17 @@ end
        "call OUT int:2 text:\"STOP\" int:7 int:7 text:\"stop\"\n"
        "call OUT int:2 text:\"ANN\" int:2550001 int:2550001 text:\"depth\"\n"
        "call OUT int:2 text:\"PLAY\" int:-5 text:\"other\"\n"},
+      {"typed keys keep their case", R"(routine Out(...)
+on key "a"
+  Out("small a")
+end
+on key "A"
+  Out("capital A")
+end
+)",
+       {"--event", "2", "a", "--event", "2", "A"},
+       "call OUT text:\"a\" int:2 text:\"small a\"\n"
+       "call OUT text:\"A\" int:2 text:\"capital A\"\n"},
       {"fork and the waits", R"(routine Out(...)
 object Camera "CAM" display 0
 end
@@ -315,7 +328,9 @@ TEST_F(ScriptLanguageTest, WrongSourcesGiveTheirDiagnostics) {
        "8:11: error: 'f' takes 1 argument(s), not 2"},
       {head + "func f(): int\n  return event.code\nend\n", "5:10: error: event is known only in handlers (on ...)"},
       {head + "on load\n  while true\n    yield\nend\n",
-       "4:1: error: 'on' without 'end'\n"},
+       "4:1: error: 'on' without 'end' (the file ends at line 7)\n"},
+      {head + "on load\n  AppLog(\"x\")\nfunc f()\nend\n",
+       "4:1: error: 'on' without 'end' ('func' at line 6 comes first)\n"},
       {head + "on load\n  count + 1\nend\n",
        "5:9: error: this line computes a value and drops it; assign it or call a routine"},
       {head + "on load\n  var state = 1\nend\n", "5:3: error: 'state' is a word of the language and cannot be a name"},
@@ -383,6 +398,11 @@ TEST_F(ScriptLanguageTest, WarningsDoNotStopTheBuild) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, Path("a.hls") + ":2:18: warning: 'AppRenderScene' is not a routine the game registers\n");
   EXPECT_TRUE(std::filesystem::exists(Path("a.vmc")));
+  // A local or a parameter that hides a script variable is likely a slip.
+  r = Build("var count = 0\nfunc f(count: int)\nend\non load\n  var count = 1\n  AppLog(\"x\")\nend\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, Path("a.hls") + ":2:8: warning: 'count' hides the script variable of that name (line 1)\n" +
+                       Path("a.hls") + ":5:3: warning: 'count' hides the script variable of that name (line 1)\n");
   r = Build("object Render \"SCENE\" display 0\n  appRoutineName \"AppLog\"\nend\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, Path("a.hls") + ":2:18: error: 'AppLog' is not a render procedure\n");
@@ -408,6 +428,22 @@ TEST_F(ScriptLanguageTest, AFailedBuildLeavesTheOutputAsItWas) {
   EXPECT_FALSE(std::filesystem::exists(Path("missing")));
   EXPECT_NE(Hlc({"script", "build"}).status, 0);
   EXPECT_NE(Hlc({"script", "build", Path("nothing.hls")}).status, 0);
+}
+
+// An output that is not a plain file is written into, never replaced: a
+// FIFO stays a FIFO and its reader gets the whole script file.
+TEST_F(ScriptLanguageTest, AnOutputThatIsNotAPlainFileIsWrittenIntoAndKept) {
+  test::WriteFile(Path("good.hls"), "on load\n  AppLog(\"hi\")\nend\n");
+  ASSERT_EQ(Hlc({"script", "build", Path("good.hls"), "-o", Path("plain.vmc")}).status, 0);
+  const std::string fifo = Path("pipe.vmc");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  test::runResult r = test::Run({"/bin/sh", "-c",
+                                 "cat \"$1\" > \"$2\" & \"$3\" script build \"$4\" -o \"$1\"; s=$?; wait; exit $s",
+                                 "sh", fifo, Path("copy.vmc"), test::HlcPath(), Path("good.hls")},
+                                30);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_EQ(test::ReadFile(Path("copy.vmc")), test::ReadFile(Path("plain.vmc")));
 }
 
 TEST_F(ScriptLanguageTest, DocumentedExampleBuildsAndRuns) {

@@ -6,7 +6,8 @@
 // Diagnostics go to standard error as "FILE:LINE:COLUMN: error: text", all
 // of a file's errors in one run; any error makes the exit status 1 and
 // writes nothing. The output is written to a temporary file beside it and
-// renamed into place, so a file is never left half-written.
+// renamed into place, so a file is never left half-written; an output that
+// is not a plain file (a device, a FIFO) is written into instead.
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,8 +31,20 @@ const char* const kUsage =
     "output (as \"hlc vmc dis\" does) with each source line as a comment before\n"
     "its code. The language is described in tools/hlc/SCRIPT.md.\n";
 
+bool WriteStraight(const std::filesystem::path& target, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(target, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  out.flush();
+  return bool(out);
+}
+
 bool WriteAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::filesystem::path target(path);
+  // An output that is not a plain file (a device such as /dev/null, a FIFO)
+  // is written into: renaming over it would replace it.
+  std::error_code statusError;
+  const std::filesystem::file_status status = std::filesystem::status(target, statusError);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return WriteStraight(target, bytes);
   std::filesystem::path temp = target;
   temp += ".tmp" + std::to_string(getpid());
   {

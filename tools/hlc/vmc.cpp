@@ -36,9 +36,14 @@ const char* const kUsage =
     "asm builds a compiled script file from its text form; dis prints the text\n"
     "form of a script file (asm of it gives back the same bytes); run loads a\n"
     "script from the current folder as the game would, posts the events in\n"
-    "order, runs N ticks, and answers every app routine the script calls with\n"
-    "a stand-in that prints \"call <NAME>\" and the calling thread's stack.\n"
+    "order (their names upper-cased, but for typed keys, code 2, which keep\n"
+    "their case), runs N ticks, and answers every app routine the script\n"
+    "calls with a stand-in that prints \"call <NAME>\" and the calling\n"
+    "thread's stack.\n"
     "The text form is described in tools/hlc/VMS.md.\n";
+
+// The event code of a typed key, whose name keeps its case.
+constexpr int32_t kKeyEvent = 2;
 
 // --- Text helpers ------------------------------------------------------------
 
@@ -647,7 +652,13 @@ int Run(const hlcArgs& args) {
   VmcRegisterStandIns(*bytes);
   scriptId id = ScriptOpen(file);
   if (id) {
-    for (const auto& [code, name] : events) ScriptEventPost(id, code, name);
+    // As in the game: a typed key keeps its case, other names arrive upper-cased.
+    for (const auto& [code, name] : events) {
+      if (code == kKeyEvent)
+        ScriptEventPostExact(id, code, name);
+      else
+        ScriptEventPost(id, code, name);
+    }
     for (int32_t i = 0; i < ticks; ++i) ScriptTick(id);
   }
   HlcEngineStop();

@@ -114,6 +114,10 @@ struct checker {
     scope& s = scopes.back();
     if (s.names.count(symbol->name))
       Error(symbol->at, Quoted(symbol->name) + " is already declared in this block");
+    auto global = globals.find(symbol->name);
+    if (global != globals.end() && global->second->kind == hlsSymbol::kGlobal)
+      Warning(symbol->at, Quoted(symbol->name) + " hides the script variable of that name (line " +
+                              std::to_string(global->second->at.line) + ")");
     s.names[symbol->name] = symbol;
   }
 

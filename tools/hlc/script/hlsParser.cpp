@@ -262,6 +262,16 @@ struct parser {
            tok.text == "const";
   }
 
+  // A block left open, and where the reading stopped looking for its end:
+  // the end of the file or the next top-level item.
+  static std::string Unclosed(const char* what, const hlsToken& stop) {
+    const std::string line = std::to_string(stop.at.line);
+    return std::string("'") + what + "' without 'end' (" +
+           (stop.kind == hlsTok::kEnd ? "the file ends at line " + line
+                                      : "'" + stop.text + "' at line " + line + " comes first") +
+           ")";
+  }
+
   // Statements up to one of the closing words (not consumed). Answers false
   // when the file or a top-level item came first (the block is then closed
   // with an error naming its opening).
@@ -275,7 +285,7 @@ struct parser {
       SkipBlankLines();
       const hlsToken& tok = Peek();
       if (tok.kind == hlsTok::kEnd || IsTopLevelWord(tok)) {
-        diagnostics.push_back({opened, true, std::string("'") + what + "' without 'end'"});
+        diagnostics.push_back({opened, true, Unclosed(what, tok)});
         --blockDepth;
         return false;
       }
@@ -473,7 +483,7 @@ struct parser {
     for (;;) {
       SkipBlankLines();
       if (Peek().kind == hlsTok::kEnd || IsTopLevelWord(Peek())) {
-        diagnostics.push_back({o.at, true, "'object' without 'end'"});
+        diagnostics.push_back({o.at, true, Unclosed("object", Peek())});
         program.objects.push_back(std::move(o));
         return;
       }
