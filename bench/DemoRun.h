@@ -30,8 +30,14 @@ namespace demorun {
 
 namespace fs = std::filesystem;
 
-inline const fs::path kGame = fs::path(HL_BENCH_BUILD_DIR) / "demo-game";
-inline const fs::path kRuntime = fs::path(HL_BENCH_BUILD_DIR) / "harbor-lane";
+// The built game and runtime, or copies named by HL_BENCH_GAME and
+// HL_BENCH_RUNTIME (a long run then survives a rebuild of the tree).
+inline fs::path FromEnvironment(const char* name, const fs::path& built) {
+  const char* given = std::getenv(name);
+  return given && given[0] ? fs::path(given) : built;
+}
+inline const fs::path kGame = FromEnvironment("HL_BENCH_GAME", fs::path(HL_BENCH_BUILD_DIR) / "demo-game");
+inline const fs::path kRuntime = FromEnvironment("HL_BENCH_RUNTIME", fs::path(HL_BENCH_BUILD_DIR) / "harbor-lane");
 inline constexpr int kMainMenu = 15;
 inline constexpr int kGameState = 6;
 inline constexpr double kTimeout = 120000;  // ms to wait for any one step

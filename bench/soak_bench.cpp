@@ -11,6 +11,8 @@
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/soak_bench [minutes] [parts]
 //
+// HL_BENCH_RUNTIME and HL_BENCH_GAME run a copy of the runtime and the game
+// instead of the build's, which a rebuild during a long run would replace.
 // The length is 30 minutes by default; the round under way is finished.
 // Parts, a list such as "play,options", plays only those parts of a round
 // (play, save, options, load; loading needs a save made before).

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -170,6 +171,8 @@ bool PlatformVideoStart() {
 std::string PlatformVideoProblem() { return g.videoProblem; }
 
 bool PlatformVideoStarted() { return g.videoStarted; }
+
+void PlatformReleaseFreeMemory() { malloc_trim(0); }
 
 uint32_t PlatformTicks() { return SDL_GetTicks(); }
 

@@ -36,6 +36,10 @@ bool PlatformVideoStart();
 std::string PlatformVideoProblem();
 bool PlatformVideoStarted();
 
+// Hands the memory the allocator holds free, anywhere in its heaps, back to
+// the system; worth its few milliseconds after large passing allocations.
+void PlatformReleaseFreeMemory();
+
 uint32_t PlatformTicks();
 void PlatformSleep(uint32_t milliseconds);
 

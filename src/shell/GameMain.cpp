@@ -126,6 +126,10 @@ bool GameStep() {
   if (current == kStateQuit || current == kStateError) return false;
   if (GraphicsTakeDisplaysLost()) GameDisplayReset(GraphicsIsFullscreen());
   StateUpdate();
+  // A state change has loaded a room or a page: the pictures decoded for it
+  // leave large holes in the heap, handed back to the system here so that a
+  // long session's memory stays flat.
+  if (StateGetCurrent() != current) PlatformReleaseFreeMemory();
   AudioUpdate();
   FrameLogPass(PlatformGLFramesPresented(), StateGetCurrent(), CurrentRoom);
   PlatformSleep(16);
