@@ -604,6 +604,13 @@ inputBuffer InputRawEventsTake(int32_t set) {
   return copy;
 }
 
+void InputEventsDrop(int32_t set) {
+  controlSet* s = FindSet(set);
+  if (!s) return;
+  s->actionEvents.clear();
+  s->rawEvents.clear();
+}
+
 void InputPointerBind(int32_t set, int32_t direction, inputCode code, uint8_t scale) {
   controlSet* s = FindSet(set);
   if (!s || direction < 1 || direction > 4 || code <= 0) return;

@@ -20,7 +20,9 @@
 // updates the code's current value (motion codes add up, others are set),
 // queues an action event (value * scale / 100) when an action is bound to
 // the code, and moves the pointer when the code drives it. Both queues keep
-// the newest 1000 events. "Menu Controls" (set 1) is created at start with
+// the newest 1000 events; the consumers read them during a tick, and what
+// none of them took is dropped when the tick ends (InputEventsDrop), so that
+// a press or key nobody wanted never reaches another object later. "Menu Controls" (set 1) is created at start with
 // its default bindings. Names compare without regard to ASCII case; unknown
 // ids give neutral results and log nothing.
 #pragma once
@@ -103,6 +105,8 @@ int32_t InputValueGet(int32_t set, inputCode code);
 inputBuffer InputActionEventsGet(int32_t set, bool clear);
 void InputActionEventHandled(int32_t set, int32_t index);
 inputBuffer InputRawEventsTake(int32_t set);
+// Empties both queues of a set: the end of a tick for its events.
+void InputEventsDrop(int32_t set);
 void InputPointerBind(int32_t set, int32_t direction, inputCode code, uint8_t scale);
 inputPointer InputPointerGet(int32_t set);
 

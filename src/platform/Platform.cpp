@@ -50,6 +50,12 @@ platformEvent TranslateWindowEvent(const SDL_WindowEvent& w) {
     case SDL_WINDOWEVENT_MINIMIZED: e.type = platformEventType::Minimized; break;
     case SDL_WINDOWEVENT_RESTORED: e.type = platformEventType::Restored; break;
     case SDL_WINDOWEVENT_DISPLAY_CHANGED: e.type = platformEventType::DisplayChanged; break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      // Sized by the game or from outside (a window manager): the picture is
+      // scaled to the new size from the next frame on.
+      PlatformWindowSizeChanged(w.windowID);
+      e.type = platformEventType::Other;
+      break;
     default: e.type = platformEventType::Other; break;
   }
   return e;

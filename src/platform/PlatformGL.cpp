@@ -2,13 +2,169 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/PlatformInternal.h"
 #include "platform/PlatformLibrary.h"
 
 namespace {
 
 platformLibrary glLibrary{kPlatformGLLibrary};
 
+void RawViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
+  HL_LIBRARY_TARGET(glLibrary, glViewport);
+  if (target) target(x, y, w, h);
+}
+
+void RawClear(GLbitfield mask) {
+  HL_LIBRARY_TARGET(glLibrary, glClear);
+  if (target) target(mask);
+}
+
+void RawScissor(GLint x, GLint y, GLsizei w, GLsizei h) {
+  HL_LIBRARY_TARGET(glLibrary, glScissor);
+  if (target) target(x, y, w, h);
+}
+
+void RawGetIntegerv(GLenum name, GLint* values) {
+  HL_LIBRARY_TARGET(glLibrary, glGetIntegerv);
+  if (target) target(name, values);
+}
+
+void RawReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, GLvoid* pixels) {
+  HL_LIBRARY_TARGET(glLibrary, glReadPixels);
+  if (target) target(x, y, w, h, format, type, pixels);
+}
+
+// A rectangle in OpenGL's window coordinates (from the bottom-left corner).
+struct glRect {
+  int64_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// A rectangle of the picture's pixels placed where the scaled picture shows
+// them in the window. Edges are rounded one by one, so that neighbouring
+// rectangles stay neighbours and the whole picture fills its letterbox.
+glRect ToWindow(const platformGLTarget& t, glRect r) {
+  platformLetterbox box;
+  if (!PlatformLetterboxGet(t.gameWidth, t.gameHeight, t.drawableWidth, t.drawableHeight, box)) return r;
+  const double sx = double(box.width) / t.gameWidth, sy = double(box.height) / t.gameHeight;
+  const auto at = [](double v) { return int64_t(std::llround(std::clamp(v, -1e9, 1e9))); };
+  const int64_t left = box.left + at(double(r.x) * sx), right = box.left + at(double(r.x + r.width) * sx);
+  // OpenGL counts rows from the bottom, the letterbox from the top.
+  const int64_t bottomGap = t.drawableHeight - box.top - box.height;
+  const int64_t bottom = bottomGap + at(double(r.y) * sy), top = bottomGap + at(double(r.y + r.height) * sy);
+  return {left, bottom, right - left, top - bottom};
+}
+
+GLint ClampInt(int64_t v) { return GLint(std::clamp<int64_t>(v, -(int64_t(1) << 30), int64_t(1) << 30)); }
+
+// Bytes per pixel of the read-back formats that are resampled; 0 for others.
+int BytesPerPixel(GLenum format, GLenum type) {
+  if (type != GL_UNSIGNED_BYTE) return 0;
+  if (format == GL_RGBA) return 4;
+  if (format == GL_RGB) return 3;
+  return 0;
+}
+
+// Reads the window's pixels that show a rectangle of the picture and brings
+// them to the rectangle's size (nearest pixel), so that the caller gets the
+// picture as the game drew it.
+void ReadScaled(const platformGLTarget& t, glRect asked, GLenum format, int bytes, GLvoid* pixels) {
+  glRect shown = ToWindow(t, asked);
+  // A picture shrunk below one window pixel per picture pixel still reads
+  // the window pixel it fell on.
+  shown.width = std::max<int64_t>(shown.width, 1);
+  shown.height = std::max<int64_t>(shown.height, 1);
+  std::vector<uint8_t> read(size_t(shown.width) * size_t(shown.height) * size_t(bytes));
+  GLint alignment = 4;
+  RawGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  RawReadPixels(ClampInt(shown.x), ClampInt(shown.y), GLsizei(shown.width), GLsizei(shown.height), format,
+                GL_UNSIGNED_BYTE, read.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+  const size_t rowBytes = size_t(asked.width) * size_t(bytes);
+  const size_t stride = alignment > 1 ? (rowBytes + size_t(alignment) - 1) / size_t(alignment) * size_t(alignment)
+                                      : rowBytes;
+  auto* out = static_cast<uint8_t*>(pixels);
+  for (int64_t row = 0; row < asked.height; ++row) {
+    const int64_t from = std::min(shown.height - 1, (2 * row + 1) * shown.height / (2 * asked.height));
+    for (int64_t column = 0; column < asked.width; ++column) {
+      const int64_t source = std::min(shown.width - 1, (2 * column + 1) * shown.width / (2 * asked.width));
+      std::memcpy(out + size_t(row) * stride + size_t(column) * size_t(bytes),
+                  read.data() + (size_t(from) * size_t(shown.width) + size_t(source)) * size_t(bytes), size_t(bytes));
+    }
+  }
+}
+
 }  // namespace
+
+// The entry points that work in window pixels see the picture's pixels: for
+// a window whose picture is scaled (PlatformVideo.cpp) the viewport is
+// placed where the picture shows, its query answers what the game set,
+// clearing clears the picture's area, and reading pixels back gives the
+// picture at the size the game drew it.
+
+extern "C" void glViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
+  platformGLTarget t;
+  if (!PlatformGLCurrentTarget(t)) {
+    RawViewport(x, y, w, h);
+    return;
+  }
+  *t.viewport = {x, y, w, h};
+  if (!t.Scaled()) {
+    RawViewport(x, y, w, h);
+    return;
+  }
+  const glRect r = ToWindow(t, {x, y, w, h});
+  RawViewport(ClampInt(r.x), ClampInt(r.y), GLsizei(std::max<int64_t>(r.width, 0)),
+              GLsizei(std::max<int64_t>(r.height, 0)));
+}
+
+// Clearing clears the picture: the window's bars stay black.
+extern "C" void glClear(GLbitfield mask) {
+  platformGLTarget t;
+  if (!PlatformGLCurrentTarget(t) || !t.Scaled() || glIsEnabled(GL_SCISSOR_TEST)) {
+    RawClear(mask);
+    return;
+  }
+  if (mask & GL_COLOR_BUFFER_BIT) {
+    GLfloat colour[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
+    glClearColor(0, 0, 0, 1);
+    RawClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(colour[0], colour[1], colour[2], colour[3]);
+  }
+  GLint box[4] = {};
+  RawGetIntegerv(GL_SCISSOR_BOX, box);
+  const glRect picture = ToWindow(t, {0, 0, t.gameWidth, t.gameHeight});
+  RawScissor(ClampInt(picture.x), ClampInt(picture.y), GLsizei(picture.width), GLsizei(picture.height));
+  glEnable(GL_SCISSOR_TEST);
+  RawClear(mask);
+  glDisable(GL_SCISSOR_TEST);
+  RawScissor(box[0], box[1], box[2], box[3]);
+}
+
+extern "C" void glGetIntegerv(GLenum name, GLint* values) {
+  platformGLTarget t;
+  if (name == GL_VIEWPORT && values && PlatformGLCurrentTarget(t) && t.Scaled()) {
+    std::copy(t.viewport->begin(), t.viewport->end(), values);
+    return;
+  }
+  RawGetIntegerv(name, values);
+}
+
+extern "C" void glReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, GLvoid* pixels) {
+  platformGLTarget t;
+  const int bytes = BytesPerPixel(format, type);
+  if (bytes == 0 || w <= 0 || h <= 0 || !pixels || !PlatformGLCurrentTarget(t) || !t.Scaled()) {
+    RawReadPixels(x, y, w, h, format, type, pixels);
+    return;
+  }
+  ReadScaled(t, {x, y, w, h}, format, bytes, pixels);
+}
 
 bool PlatformGLLibraryLoaded() { return PlatformLibraryLoaded(glLibrary); }
 
@@ -23,7 +179,6 @@ HL_GL_VOID(glBegin, (GLenum mode), (mode))
 HL_GL_VOID(glBindTexture, (GLenum t, GLuint texture), (t, texture))
 HL_GL_VOID(glBlendFunc, (GLenum s, GLenum d), (s, d))
 HL_GL_VOID(glCallList, (GLuint list), (list))
-HL_GL_VOID(glClear, (GLbitfield mask), (mask))
 HL_GL_VOID(glClearColor, (GLclampf r, GLclampf g, GLclampf b, GLclampf a), (r, g, b, a))
 HL_GL_VOID(glClearDepth, (GLclampd depth), (depth))
 HL_GL_VOID(glColor3f, (GLfloat r, GLfloat g, GLfloat b), (r, g, b))
@@ -49,7 +204,6 @@ HL_GL_VALUE(GLuint, glGenLists, (GLsizei range), (range))
 HL_GL_VOID(glGenTextures, (GLsizei n, GLuint* textures), (n, textures))
 HL_GL_VALUE(GLenum, glGetError, (void), ())
 HL_GL_VOID(glGetFloatv, (GLenum name, GLfloat* values), (name, values))
-HL_GL_VOID(glGetIntegerv, (GLenum name, GLint* values), (name, values))
 HL_GL_VALUE(const GLubyte*, glGetString, (GLenum name), (name))
 HL_GL_VOID(glHint, (GLenum t, GLenum mode), (t, mode))
 HL_GL_VALUE(GLboolean, glIsEnabled, (GLenum cap), (cap))
@@ -67,8 +221,6 @@ HL_GL_VOID(glPopMatrix, (void), ())
 HL_GL_VOID(glPushAttrib, (GLbitfield mask), (mask))
 HL_GL_VOID(glPushMatrix, (void), ())
 HL_GL_VOID(glReadBuffer, (GLenum mode), (mode))
-HL_GL_VOID(glReadPixels, (GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, GLvoid* pixels),
-           (x, y, w, h, format, type, pixels))
 HL_GL_VOID(glRotatef, (GLfloat angle, GLfloat x, GLfloat y, GLfloat z), (angle, x, y, z))
 HL_GL_VOID(glScalef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))
 HL_GL_VOID(glScissor, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))
@@ -91,4 +243,3 @@ HL_GL_VOID(glVertex2f, (GLfloat x, GLfloat y), (x, y))
 HL_GL_VOID(glVertex2i, (GLint x, GLint y), (x, y))
 HL_GL_VOID(glVertex3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))
 HL_GL_VOID(glVertex3i, (GLint x, GLint y, GLint z), (x, y, z))
-HL_GL_VOID(glViewport, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))

@@ -10,6 +10,11 @@
 //
 // Code keeps including <GL/gl.h> and calling gl* as usual. A gl* function not
 // defined here fails at link time; add it to the table in PlatformGL.cpp.
+//
+// The calls that work in window pixels (glViewport, glGetIntegerv of
+// GL_VIEWPORT, glClear, glReadPixels) work in the game's picture pixels
+// instead when the current window shows that picture scaled to another size:
+// drawing code never learns the window's real size.
 #pragma once
 
 #include <string>

@@ -1,11 +1,41 @@
 // Shared between the platform's own source files; not for other modules.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+// Where a render window's picture lies in the window. The game draws a
+// picture of the size it gave the window (its game size); when the window
+// has another size (full screen on a desktop of another size, or a window
+// manager that sized the window itself) the picture is scaled to fit the
+// window, keeping its shape, and centred between black bars.
+struct platformLetterbox {
+  double scale = 1;  // window pixels per picture pixel
+  int32_t left = 0, top = 0, width = 0, height = 0;  // window pixels, from the top-left corner
+};
+// The letterbox of a gameWidth x gameHeight picture in a window of the given
+// size; false (and the picture unscaled at the top-left) when a size is not
+// positive.
+bool PlatformLetterboxGet(int32_t gameWidth, int32_t gameHeight, int32_t windowWidth, int32_t windowHeight,
+                          platformLetterbox& out);
+
+// The render window whose OpenGL context is current, for the entry points
+// that work in window pixels (viewport, read-back).
+struct platformGLTarget {
+  int32_t gameWidth = 0, gameHeight = 0;        // the picture's size
+  int32_t drawableWidth = 0, drawableHeight = 0;  // the window's
+  std::array<int32_t, 4>* viewport = nullptr;   // the viewport as the game set it, in picture pixels
+  bool Scaled() const { return gameWidth != drawableWidth || gameHeight != drawableHeight; }
+};
+// False when no render window's context is current.
+bool PlatformGLCurrentTarget(platformGLTarget& out);
+
 // Maps a pointer position in window pixels to the window's game pixels
-// (changes it only for a full-screen window whose picture is scaled).
+// (changes it only for a window whose picture is scaled).
 void PlatformMapPointer(uint32_t window, int& x, int& y);
+// A window changed its size (the window system says so): the next frame
+// takes the new size.
+void PlatformWindowSizeChanged(uint32_t window);
 // Destroys every window and context and forgets the monitors and joysticks;
 // called before SDL stops.
 void PlatformVideoReset();

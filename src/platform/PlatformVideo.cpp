@@ -12,6 +12,8 @@
 #include <link.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -88,8 +90,8 @@ struct windowRecord {
   SDL_Window* sdl = nullptr;
   int32_t gameWidth = 0, gameHeight = 0;  // the client size the game asked for
   bool fullscreen = false;
-  bool scaled = false;  // full screen on the desktop mode, picture scaled
   bool resized = false;  // changed size since a context was last made current on it
+  std::array<int32_t, 4> viewport{};  // the viewport the game last set, in its own pixels
   std::vector<uint32_t> picture;  // a shaped window's picture (0xAARRGGBB), drawn without OpenGL
 };
 
@@ -151,59 +153,37 @@ void PinGLDrivers() {
       nullptr);
 }
 
-// Draws the game-sized picture at the bottom-left of the back buffer scaled
-// to fill the drawable, centred, with black bars.
-void PresentScaled(const windowRecord& w) {
-  int drawableWidth = 0, drawableHeight = 0;
-  SDL_GL_GetDrawableSize(w.sdl, &drawableWidth, &drawableHeight);
-  if (w.gameWidth <= 0 || w.gameHeight <= 0 || drawableWidth <= 0 || drawableHeight <= 0) return;
-  double scale = std::min(double(drawableWidth) / w.gameWidth, double(drawableHeight) / w.gameHeight);
-  int width = int(w.gameWidth * scale), height = int(w.gameHeight * scale);
-  int left = (drawableWidth - width) / 2, bottom = (drawableHeight - height) / 2;
+// The window's size in pixels as OpenGL draws into it.
+void DrawableSize(const windowRecord& w, int32_t& width, int32_t& height) {
+  int dw = 0, dh = 0;
+  SDL_GL_GetDrawableSize(w.sdl, &dw, &dh);
+  width = dw, height = dh;
+}
 
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glOrtho(0, drawableWidth, 0, drawableHeight, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-  glReadBuffer(GL_BACK);
-  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, w.gameWidth, w.gameHeight, 0);
-  glDisable(GL_SCISSOR_TEST);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_ALPHA_TEST);
-  glDisable(GL_LIGHTING);
-  glViewport(0, 0, drawableWidth, drawableHeight);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_TEXTURE_2D);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-  glBegin(GL_QUADS);
-  glTexCoord2f(0, 0), glVertex2i(left, bottom);
-  glTexCoord2f(1, 0), glVertex2i(left + width, bottom);
-  glTexCoord2f(1, 1), glVertex2i(left + width, bottom + height);
-  glTexCoord2f(0, 1), glVertex2i(left, bottom + height);
-  glEnd();
-  glDeleteTextures(1, &texture);
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glPopAttrib();
+// Whether the window shows the game's picture scaled: an OpenGL window of
+// another size than the game gave it, because full screen covers a desktop
+// of another size or because the window manager sized it. (A shaped window
+// shows its own picture as it is.)
+bool Scaled(const windowRecord& w) {
+  if (!w.picture.empty()) return false;
+  int32_t width = 0, height = 0;
+  DrawableSize(w, width, height);
+  return width > 0 && height > 0 && (width != w.gameWidth || height != w.gameHeight);
 }
 
 }  // namespace
+
+bool PlatformLetterboxGet(int32_t gameWidth, int32_t gameHeight, int32_t windowWidth, int32_t windowHeight,
+                          platformLetterbox& out) {
+  out = platformLetterbox{1, 0, 0, gameWidth, gameHeight};
+  if (gameWidth <= 0 || gameHeight <= 0 || windowWidth <= 0 || windowHeight <= 0) return false;
+  out.scale = std::min(double(windowWidth) / gameWidth, double(windowHeight) / gameHeight);
+  out.width = std::clamp(int32_t(std::lround(gameWidth * out.scale)), 1, windowWidth);
+  out.height = std::clamp(int32_t(std::lround(gameHeight * out.scale)), 1, windowHeight);
+  out.left = (windowWidth - out.width) / 2;
+  out.top = (windowHeight - out.height) / 2;
+  return true;
+}
 
 platformModeChange platformMonitorSource::Change(int32_t, int32_t) { return platformModeChange::Successful; }
 platformModeChange platformMonitorSource::Restore() { return platformModeChange::Successful; }
@@ -448,7 +428,9 @@ bool PlatformWindowGetClientSize(platformWindow window, int32_t& width, int32_t&
   width = height = 0;
   windowRecord* w = FindWindow(window);
   if (!w) return false;
-  if (w->scaled) {
+  // A scaled window stands for a window of the game's size: the game draws
+  // in its own pixels and the pointer is mapped to them.
+  if (Scaled(*w)) {
     width = w->gameWidth, height = w->gameHeight;
     return true;
   }
@@ -464,7 +446,7 @@ void PlatformWindowSetFullscreen(platformWindow window, int32_t monitor, bool fu
   w->resized = true;
   if (!fullscreen) {
     SDL_SetWindowFullscreen(w->sdl, 0);
-    w->fullscreen = w->scaled = false;
+    w->fullscreen = false;
     SDL_SetWindowSize(w->sdl, w->gameWidth, w->gameHeight);
     return;
   }
@@ -492,13 +474,12 @@ void PlatformWindowSetFullscreen(platformWindow window, int32_t monitor, bool fu
     SDL_SetWindowDisplayMode(w->sdl, &*own);
     if (SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN) == 0) {
       w->fullscreen = true;
-      w->scaled = false;
       return;
     }
   }
+  // The desktop's own mode: a picture of another size is scaled to fit.
   SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
   w->fullscreen = true;
-  w->scaled = w->gameWidth != desktop.w || w->gameHeight != desktop.h;
 }
 
 bool PlatformWindowIsFullscreen(platformWindow window) {
@@ -543,15 +524,41 @@ uint64_t PlatformWindowNativeId(platformWindow window) {
 
 void PlatformMapPointer(uint32_t window, int& x, int& y) {
   windowRecord* w = FindWindow(window);
-  if (!w || !w->scaled) return;
-  int windowWidth = 0, windowHeight = 0;
-  SDL_GetWindowSize(w->sdl, &windowWidth, &windowHeight);
-  if (windowWidth <= 0 || windowHeight <= 0) return;
-  double scale = std::min(double(windowWidth) / w->gameWidth, double(windowHeight) / w->gameHeight);
-  int width = int(w->gameWidth * scale), height = int(w->gameHeight * scale);
-  int left = (windowWidth - width) / 2, top = (windowHeight - height) / 2;
-  x = std::clamp(int((x - left) / scale), 0, w->gameWidth - 1);
-  y = std::clamp(int((y - top) / scale), 0, w->gameHeight - 1);
+  if (!w || !Scaled(*w)) return;
+  int32_t windowWidth = 0, windowHeight = 0;
+  DrawableSize(*w, windowWidth, windowHeight);
+  platformLetterbox box;
+  if (!PlatformLetterboxGet(w->gameWidth, w->gameHeight, windowWidth, windowHeight, box)) return;
+  // The inverse of the picture's placement; the bars map to its edges.
+  const auto map = [](int p, int32_t start, int32_t size, int32_t game) {
+    const double at = std::floor((p - start) * double(game) / size);
+    return int(std::clamp(at, 0.0, double(game - 1)));
+  };
+  x = map(x, box.left, box.width, w->gameWidth);
+  y = map(y, box.top, box.height, w->gameHeight);
+}
+
+void PlatformWindowSizeChanged(uint32_t window) {
+  if (windowRecord* w = FindWindow(window)) w->resized = true;
+}
+
+bool PlatformGLCurrentTarget(platformGLTarget& out) {
+  if (v.windows.empty() || !PlatformVideoStarted()) return false;
+  SDL_Window* current = SDL_GL_GetCurrentWindow();
+  if (!current || !SDL_GL_GetCurrentContext()) return false;
+  for (auto& [id, w] : v.windows) {
+    if (w.sdl != current || !w.picture.empty()) continue;
+    out.gameWidth = w.gameWidth;
+    out.gameHeight = w.gameHeight;
+    DrawableSize(w, out.drawableWidth, out.drawableHeight);
+    if (out.drawableWidth <= 0 || out.drawableHeight <= 0) {
+      out.drawableWidth = w.gameWidth;
+      out.drawableHeight = w.gameHeight;
+    }
+    out.viewport = &w.viewport;
+    return true;
+  }
+  return false;
 }
 
 // --- OpenGL ---
@@ -589,6 +596,10 @@ platformGLContext PlatformGLCreateContext(uint32_t dc) {
   SDL_GLContext context = SDL_GL_CreateContext(w->sdl);
   if (!context) return 0;
   PinGLDrivers();
+  // A new context's viewport covers the picture; it is placed in the window
+  // when the context is first made current.
+  w->viewport = {0, 0, w->gameWidth, w->gameHeight};
+  w->resized = true;
   platformGLContext id = v.nextContext++;
   v.contexts[id] = context;
   return id;
@@ -613,6 +624,9 @@ bool PlatformGLMakeCurrent(uint32_t dc, platformGLContext context) {
     glClear(GL_COLOR_BUFFER_BIT);
     SDL_GL_SwapWindow(w->sdl);
     glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    // The game's viewport, placed in the window's new size.
+    const std::array<int32_t, 4> kept = w->viewport;
+    glViewport(kept[0], kept[1], kept[2], kept[3]);
   }
   return true;
 }
@@ -634,7 +648,6 @@ bool PlatformGLSwapBuffers(uint32_t dc) {
     SDL_SetError("Window %u does not exist", unsigned(dc));
     return false;
   }
-  if (w->scaled && SDL_GL_GetCurrentWindow() == w->sdl) PresentScaled(*w);
   SDL_GL_SwapWindow(w->sdl);
   ++v.framesPresented;
   return true;

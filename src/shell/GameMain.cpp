@@ -126,6 +126,10 @@ bool GameStep() {
   if (current == kStateQuit || current == kStateError) return false;
   if (GraphicsTakeDisplaysLost()) GameDisplayReset(GraphicsIsFullscreen());
   StateUpdate();
+  // The tick's consumers (the scripts' input passes, the states' own keys
+  // and clicks) have seen this tick's input: what none of them took goes,
+  // or it would be taken as new by whatever the pointer reaches next.
+  InputEventsDrop(InputControlSetActive());
   // A state change has loaded a room or a page: the pictures decoded for it
   // leave large holes in the heap, handed back to the system here so that a
   // long session's memory stays flat.

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "graphics/rynGraphics.h"
 #include "platform/Platform.h"
@@ -186,6 +188,66 @@ TEST_F(DisplayTest, FullScreenAndBackGivesTheWindowedSizeAgain) {
   glClear(GL_COLOR_BUFFER_BIT);
   EXPECT_EQ(PixelAt(640, 400), (rgb{255, 0, 0}));
   GraphicsRenderEnd(id);
+  EXPECT_TRUE(Errors().empty()) << Errors().front();
+}
+
+TEST_F(DisplayTest, AWindowSizedFromOutsideShowsItsPictureScaledToFit) {
+  // A 640 x 480 picture: blue, its top-left quarter white.
+  displayId id = Open(640, 480);
+  platformWindow window = MainDisplayWindow(id);
+  const std::string native = std::to_string(PlatformWindowNativeId(window));
+  struct screenPoint {
+    int x, y;
+    rgb colour;
+  };
+  struct outsideSize {
+    int width, height;
+    std::vector<screenPoint> points;  // window pixels
+  };
+  const rgb white{255, 255, 255}, blue{0, 0, 255}, black{0, 0, 0};
+  const outsideSize sizes[] = {
+      // Grown: scaled by 1.5 to 960 x 720, bars of 160 left and right.
+      {1280, 720, {{170, 10, white}, {630, 350, white}, {650, 370, blue}, {1110, 710, blue}, {150, 360, black},
+                   {1130, 360, black}}},
+      // Shrunk: scaled by 0.5 to 320 x 240, bars of 30 above and below.
+      {320, 300, {{5, 35, white}, {155, 145, white}, {165, 155, blue}, {315, 265, blue}, {160, 25, black},
+                  {160, 275, black}}},
+  };
+  for (const outsideSize& s : sizes) {
+    SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
+    ASSERT_EQ(test::Run({"/usr/bin/xdotool", "windowsize", native, std::to_string(s.width),
+                         std::to_string(s.height)}).status, 0);
+    Pump();
+    int32_t width = 0, height = 0;
+    PlatformWindowGetClientSize(window, width, height);
+    EXPECT_EQ(width, 640) << "the game's own size";
+    EXPECT_EQ(height, 480);
+
+    GraphicsRenderBegin(id);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ((std::array<GLint, 4>{viewport[0], viewport[1], viewport[2], viewport[3]}),
+              (std::array<GLint, 4>{0, 0, 640, 480}));
+    GraphicsProjection2D(640, 480);
+    glDisable(GL_TEXTURE_2D);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_QUADS);
+    glVertex3i(0, 0, 0), glVertex3i(320, 0, 0), glVertex3i(320, 240, 0), glVertex3i(0, 240, 0);
+    glEnd();
+    // Read back (as save thumbnails are) in the picture's own pixels.
+    EXPECT_EQ(PixelAt(2, 477), white);
+    EXPECT_EQ(PixelAt(317, 242), white);
+    EXPECT_EQ(PixelAt(323, 237), blue);
+    EXPECT_EQ(PixelAt(637, 2), blue);
+    GraphicsRenderEnd(id);
+    Pump();
+    int32_t left = 0, top = 0;
+    PlatformWindowGetPosition(window, left, top);
+    for (const screenPoint& p : s.points)
+      EXPECT_EQ(ScreenPixel(left + p.x, top + p.y), p.colour) << "window pixel " << p.x << "," << p.y;
+  }
   EXPECT_TRUE(Errors().empty()) << Errors().front();
 }
 

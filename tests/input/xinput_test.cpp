@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "graphics/rynGraphics.h"
 #include "input/rynInput.h"
@@ -142,6 +144,37 @@ TEST_F(XInputTest, AScaledFullScreenMapsThePointerToGamePixels) {
     EXPECT_EQ(p.y, c.y) << c.screenX << "," << c.screenY;
   }
   GameDisplayReset(false);
+}
+
+TEST_F(XInputTest, AWindowSizedFromOutsideMapsThePointerToGamePixels) {
+  // The 640 x 480 window given other sizes by someone else (a window
+  // manager): its picture is scaled to fit, centred between black bars, and
+  // the pointer is mapped back; a point on a bar maps to the picture's edge.
+  struct point {
+    int windowX, windowY, x, y;
+  };
+  struct outsideSize {
+    int width, height;
+    std::vector<point> points;
+  };
+  const outsideSize sizes[] = {
+      // Scaled by 1.5 to 960 x 720: bars of 160 left and right.
+      {1280, 720, {{640, 360, 320, 240}, {160, 0, 0, 0}, {1119, 719, 639, 479}, {5, 5, 0, 3}, {1275, 100, 639, 66}}},
+      // Scaled by 0.5 to 320 x 240: bars of 30 above and below.
+      {320, 300, {{160, 150, 320, 240}, {0, 30, 0, 0}, {319, 269, 638, 478}, {100, 2, 200, 0}, {101, 290, 202, 479}}},
+  };
+  for (const outsideSize& s : sizes) {
+    Xdotool({"windowsize", native, std::to_string(s.width), std::to_string(s.height)});
+    Pump();
+    for (const point& c : s.points) {
+      Xdotool({"mousemove", "--window", native, std::to_string(c.windowX), std::to_string(c.windowY)});
+      Pump();
+      inputPointer p = InputPointerGet(menu);
+      EXPECT_EQ(p.display, display);
+      EXPECT_EQ(p.x, c.x) << s.width << " x " << s.height << " at " << c.windowX << "," << c.windowY;
+      EXPECT_EQ(p.y, c.y) << s.width << " x " << s.height << " at " << c.windowX << "," << c.windowY;
+    }
+  }
 }
 
 }  // namespace
