@@ -10,8 +10,11 @@
 
 namespace {
 
-TEST(Startup, EmptyGameFolderEndsAtOnceAndTheLogSaysWhy) {
+// A game folder whose "Bin" is empty is taken; the start then fails for want
+// of the game's font.
+TEST(Startup, GameWithoutItsFontEndsAtOnceAndTheLogSaysWhy) {
   test::TempDir game;
+  std::filesystem::create_directory(game.path() / "Bin");
   auto started = std::chrono::steady_clock::now();
   test::runResult r = test::Run({test::RuntimePath(), "-quiet", "-startinfo", "-ver", "-userdatainapp", "-game",
                                  game.path().string()},
@@ -60,11 +63,16 @@ std::string LogUnder(const test::TempDir& data) {
   return test::ReadFile(data.path() / "Harbor Lane Games" / "Harbor Lane Casebook" / "results.log");
 }
 
+// A folder that cannot be the game folder is reported in one sentence before
+// anything else is tried: nothing of the game's start follows in the log.
 TEST(Startup, UnusableGameFolderStopsWithAMessage) {
   test::TempDir dir;
   std::string file = (dir.path() / "not a folder").string();
   test::WriteFile(file, "x");
   std::string missing = (dir.path() / "missing folder").string();
+  std::string empty = (dir.path() / "empty folder").string();
+  std::filesystem::create_directory(empty);
+  const std::string noData = " holds no game data: no \"Bin\" folder, no \".vpa\" archive and no patch folder.";
   struct badCase {
     std::vector<std::string> switches;
     std::string environment;  // HARBOR_LANE_GAME
@@ -75,6 +83,8 @@ TEST(Startup, UnusableGameFolderStopsWithAMessage) {
       {{"-game", missing}, "", "The game folder \"" + missing + "\" (from -game) does not exist."},
       {{"-game"}, "", "The switch -game needs a folder: -game <folder>."},
       {{}, missing, "The game folder \"" + missing + "\" (from HARBOR_LANE_GAME) does not exist."},
+      {{"-game", empty}, "", "The game folder \"" + empty + "\" (from -game)" + noData},
+      {{}, empty, "The game folder \"" + empty + "\" (from HARBOR_LANE_GAME)" + noData},
   };
   for (const badCase& c : cases) {
     test::TempDir data;
@@ -83,12 +93,16 @@ TEST(Startup, UnusableGameFolderStopsWithAMessage) {
     test::runResult r = test::Run(argv, 30, {"XDG_DATA_HOME=" + data.path().string(), "HARBOR_LANE_GAME=" + c.environment});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(c.message + "\n"), std::string::npos) << r.err;
-    EXPECT_NE(LogUnder(data).find("Error: " + c.message), std::string::npos) << c.message;
+    const std::string log = LogUnder(data);
+    EXPECT_NE(log.find("Error: " + c.message), std::string::npos) << c.message;
+    EXPECT_EQ(log.find("FontOpen"), std::string::npos) << log;
+    EXPECT_EQ(log.find("GameInit"), std::string::npos) << log;
   }
 }
 
 // Runs the runtime on a game folder as on a machine without the library.
 test::runResult RunWithout(const std::string& library, const test::TempDir& game, const test::TempDir& data) {
+  std::filesystem::create_directories(game.path() / "Bin");
   std::string hide = std::string(HL_BUILD_DIR) + "/tests/hide_libgl.so";
   return test::Run({test::RuntimePath(), "-quiet", "-game", game.path().string()}, 30,
                    {"LD_PRELOAD=" + hide, "HL_HIDE_LIBRARY=" + library, "XDG_DATA_HOME=" + data.path().string(),
