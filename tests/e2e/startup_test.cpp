@@ -172,4 +172,49 @@ TEST(Startup, NoUsableDisplayEndsAtOnceWithOneSentence) {
   }
 }
 
+// The sound libraries' own messages stay off standard error, where only the
+// program's sentences belong; with "-trace" ALSA's go to the log instead.
+TEST(Startup, SoundLibrariesPrintNothingOnStandardError) {
+  test::TempDir config;
+  // An ALSA whose default device is of a type that does not exist: ALSA
+  // complains on every machine, sound card or not.
+  const std::string alsaConfig = (config.path() / "asound.conf").string();
+  test::WriteFile(alsaConfig, "pcm.!default { type harbor_lane_missing }\n");
+  struct soundCase {
+    const char* name;
+    std::vector<std::string> environment;  // run through env(1): -u NAME or NAME=value
+    bool alsaComplains;                    // on every machine
+  };
+  const std::vector<soundCase> cases{
+      // OpenAL Soft's own choice of drivers, as on a player's machine.
+      {"default drivers", {"-u", "ALSOFT_DRIVERS"}, false},
+      {"broken ALSA", {"ALSOFT_DRIVERS=alsa", "ALSA_CONFIG_PATH=" + alsaConfig}, true},
+  };
+  for (const soundCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool trace : {false, true}) {
+      test::TempDir game, data;
+      std::filesystem::create_directory(game.path() / "Bin");
+      std::vector<std::string> argv{"/usr/bin/env"};
+      argv.insert(argv.end(), c.environment.begin(), c.environment.end());
+      argv.insert(argv.end(),
+                  {"XDG_DATA_HOME=" + data.path().string(), test::RuntimePath(), "-quiet", "-game", game.path().string()});
+      if (trace) argv.push_back("-trace");
+      test::runResult r = test::Run(argv, 60);
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_EQ(r.err.find("ALSA lib"), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("AL lib"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("Harbor Lane Casebook could not start"), std::string::npos) << r.err;
+      size_t traced = 0;
+      for (const std::string& line : test::ReadLines(data.path() / "Harbor Lane Games" / "Harbor Lane Casebook" / "results.log"))
+        traced += line.find("ALSA lib ") != std::string::npos;
+      if (!trace) {
+        EXPECT_EQ(traced, 0u);
+      } else if (c.alsaComplains) {
+        EXPECT_GT(traced, 0u);
+      }
+    }
+  }
+}
+
 }  // namespace
