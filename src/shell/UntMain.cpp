@@ -61,9 +61,11 @@ bool HardwareAcceleratedOrAccepted() {
                          "website." + kLineBreak + kLineBreak + "Would you like to run " + title + " anyway?");
 }
 
+// Ends when the game says so, a close request is granted or a termination
+// signal came; each way leads to the same shutdown.
 void RunLoop() {
   g.quitRequested = false;
-  while (!g.quitRequested) {
+  while (!g.quitRequested && !PlatformStopSignal()) {
     if (!GraphicsIsFullscreen() || g.active) {
       g.quitRequested = !GameStep();
     } else {
@@ -134,15 +136,16 @@ void LauncherFollowDrag() {
 }
 
 // After a failed start: shows the launcher's picture until the player closes
-// it. Scripted runs ("-quiet") and runs without a display skip it.
+// it or a termination signal comes. Scripted runs ("-quiet") and runs
+// without a display skip it.
 void LauncherShow() {
-  if (Quiet() || !PlatformVideoStarted()) return;
+  if (Quiet() || !PlatformVideoStarted() || PlatformStopSignal()) return;
   g.launcher = PlatformShapedWindowCreate(kTitle, kCoverWidth, kCoverHeight, CoverArtPicture());
   if (!g.launcher) {
     LogError("MainFormCreate - Unable to show the launcher window: " + PlatformLastErrorText());
     return;
   }
-  for (bool open = true; open;) {
+  for (bool open = true; open && !PlatformStopSignal();) {
     platformEvent e;
     while (open && PlatformPollEvent(e)) open = LauncherMessage(e);
     LauncherFollowDrag();
@@ -194,6 +197,10 @@ int MainFormCreate() {
   }
   MainCloseDisplays();
   if (!g.started) LauncherShow();
+  if (int signal = PlatformStopSignal()) {
+    LogWrite("MainFormCreate - Ended by " + PlatformSignalName(signal) + ".");
+    return 1;
+  }
   if (!g.started) {
     std::fprintf(stderr, "%s could not start; the reasons are in %s\n", kTitle, LogGetFilePath().c_str());
     return 1;
@@ -204,7 +211,7 @@ int MainFormCreate() {
 void MainGameStart() {
   if (!OpenGLPresent()) return;
   if (!HardwareAcceleratedOrAccepted()) return;
-  if (!GameInit()) return;
+  if (PlatformStopSignal() || !GameInit()) return;
   g.started = true;
   g.gameRunning = true;
   InputKeyboardHookOn();

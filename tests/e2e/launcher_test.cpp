@@ -2,11 +2,7 @@
 // from a desktop menu (no -quiet), and plays the player's part on the X
 // screen: answers the message boxes, finds the launcher window, checks that
 // it is cut to the cover's outline, drags it by its picture and closes it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,8 +23,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
-
-extern char** environ;
 
 namespace {
 
@@ -59,62 +53,18 @@ std::string Xdotool(const std::vector<std::string>& arguments) {
 
 // The runtime running in the background, in a process group of its own so
 // that the message boxes' helper processes go with it.
-class runningGame {
+class runningGame : public test::programGroup {
  public:
-  runningGame(const std::vector<std::string>& switches, const test::TempDir& data) {
-    std::vector<std::string> argv{test::RuntimePath()};
-    argv.insert(argv.end(), switches.begin(), switches.end());
-    std::vector<std::string> env{"XDG_DATA_HOME=" + data.path().string(), "ALSOFT_DRIVERS=null"};
-    for (char** e = environ; *e; ++e) {
-      std::string entry = *e;
-      if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("ALSOFT_DRIVERS=", 0) != 0) env.push_back(entry);
-    }
-    std::vector<char*> args, envp;
-    for (std::string& a : argv) args.push_back(a.data());
-    for (std::string& e : env) envp.push_back(e.data());
-    args.push_back(nullptr);
-    envp.push_back(nullptr);
-    errPath_ = (data.path() / "stderr.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    if (posix_spawn(&pid_, args[0], &actions, &attributes, args.data(), envp.data()) != 0) pid_ = 0;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~runningGame() {
-    if (pid_ > 0 && !status_) {
-      ::kill(-pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  runningGame(const runningGame&) = delete;
-  runningGame& operator=(const runningGame&) = delete;
-
-  bool Started() const { return pid_ > 0; }
-  // The exit status once the program has ended (-1 when a signal ended it).
-  std::optional<int> Ended() {
-    if (!status_ && pid_ > 0) {
-      int raw = 0;
-      if (::waitpid(pid_, &raw, WNOHANG) == pid_) status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
-    return status_;
-  }
-  std::optional<int> WaitStatus(int seconds) {
-    for (int i = 0; i < seconds * 10 && !Ended(); ++i) Pause(100);
-    return Ended();
-  }
-  std::string Err() const { return test::ReadFile(errPath_); }
+  runningGame(const std::vector<std::string>& switches, const test::TempDir& data)
+      : programGroup(Argv(switches), {"XDG_DATA_HOME=" + data.path().string(), "ALSOFT_DRIVERS=null"},
+                     data.path() / "stderr.txt") {}
 
  private:
-  pid_t pid_ = 0;
-  std::optional<int> status_;
-  std::string errPath_;
+  static std::vector<std::string> Argv(const std::vector<std::string>& switches) {
+    std::vector<std::string> argv{test::RuntimePath()};
+    argv.insert(argv.end(), switches.begin(), switches.end());
+    return argv;
+  }
 };
 
 // A window listed a moment ago may be gone when it is asked about (a

@@ -50,6 +50,8 @@ TEST(Startup, HelpAndVersionPrintAndExit) {
   test::runResult help = test::Run({test::RuntimePath(), "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("-userdatainapp"), std::string::npos);
+  // What the termination signals do, and the exit statuses they give.
+  for (const char* text : {"SIGTERM", "SIGINT", "143", "130"}) EXPECT_NE(help.out.find(text), std::string::npos) << text;
   test::runResult version = test::Run({test::RuntimePath(), "--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("harbor-lane ", 0), 0u);
