@@ -37,6 +37,7 @@ struct launcherState {
   bool pausedBeforeDeactivation = false;
   bool active = true;
   bool started = false;
+  bool declined = false;  // the player chose not to run without hardware acceleration
   platformWindow launcher = 0;  // the shaped window, shown only after a failed start
   bool dragging = false;
   int32_t dragPointerX = 0, dragPointerY = 0, dragWindowX = 0, dragWindowY = 0;
@@ -135,12 +136,12 @@ void LauncherFollowDrag() {
   if (left != nowLeft || top != nowTop) PlatformWindowSetPosition(g.launcher, left, top);
 }
 
-// After a failed start: shows the launcher's picture until the player closes
-// it or a termination signal comes. Scripted runs ("-quiet") and runs
-// without a display skip it.
+// After a failed start: shows the launcher's picture, with a line that says
+// how to close it, until the player closes it or a termination signal comes.
+// Scripted runs ("-quiet") and runs without a display skip it.
 void LauncherShow() {
   if (Quiet() || !PlatformVideoStarted() || PlatformStopSignal()) return;
-  g.launcher = PlatformShapedWindowCreate(kTitle, kCoverWidth, kCoverHeight, CoverArtPicture());
+  g.launcher = PlatformShapedWindowCreate(kTitle, kCoverWidth, kCoverHeight, CoverArtLauncherPicture());
   if (!g.launcher) {
     LogError("MainFormCreate - Unable to show the launcher window: " + PlatformLastErrorText());
     return;
@@ -156,16 +157,24 @@ void LauncherShow() {
   g.launcher = 0;
 }
 
+// What standard error says after a start that failed: where the reasons
+// are when the log holds them, otherwise what happened.
+std::string NotStartedSentence() {
+  const std::string title = kTitle;
+  if (g.declined)
+    return title + " did not start: running it without hardware acceleration for OpenGL was declined.";
+  if (LogFileWritten()) return title + " could not start; the reasons are in " + LogGetFilePath();
+  return title + " could not start, and its log " + LogGetFilePath() + " could not be written.";
+}
+
 }  // namespace
 
 std::string MainApplicationTitle() { return kTitle; }
 
 void MainShowInformation(const std::string& text) {
-  if (Quiet() || !PlatformVideoStarted()) {
-    LogWrite(text);
-    std::fprintf(stderr, "%s\n", text.c_str());
-    return;
-  }
+  LogWrite(text);
+  std::fprintf(stderr, "%s\n", text.c_str());
+  if (Quiet() || !PlatformVideoStarted()) return;
   PlatformMessageBox(kTitle, text, platformMessageBoxKind::Information);
 }
 
@@ -202,7 +211,7 @@ int MainFormCreate() {
     return 1;
   }
   if (!g.started) {
-    std::fprintf(stderr, "%s could not start; the reasons are in %s\n", kTitle, LogGetFilePath().c_str());
+    std::fprintf(stderr, "%s\n", NotStartedSentence().c_str());
     return 1;
   }
   return StateGetCurrent() == kStateError ? 1 : 0;
@@ -210,7 +219,10 @@ int MainFormCreate() {
 
 void MainGameStart() {
   if (!OpenGLPresent()) return;
-  if (!HardwareAcceleratedOrAccepted()) return;
+  if (!HardwareAcceleratedOrAccepted()) {
+    g.declined = !PlatformStopSignal();
+    return;
+  }
   if (PlatformStopSignal() || !GameInit()) return;
   g.started = true;
   g.gameRunning = true;
@@ -218,8 +230,9 @@ void MainGameStart() {
   InputMouseHookOn();
   RunLoop();
   GameShutdown();
+  // The full path: a player does not know where the per-user folder is.
   if (StateGetCurrent() == kStateError)
-    MainShowInformation("A fatal error has occurred.  Please consult the file " + LogGetFileName() +
+    MainShowInformation("A fatal error has occurred.  Please consult the file " + LogGetFilePath() +
                         " for details.");
   g.gameRunning = false;
 }

@@ -15,8 +15,14 @@
 // module first; a render window's close box asks the game to quit; focus,
 // restore and display-change messages run the application handlers.
 //
-// Message boxes honour "-quiet": none is shown, information texts are logged
-// and questions take their affirmative answer, so scripted runs never wait.
+// Message boxes honour "-quiet": none is shown and questions take their
+// affirmative answer, so scripted runs never wait. Information texts always
+// go to the log and to standard error as well, for a player who started the
+// game from a terminal.
+//
+// A start that fails shows the launcher's picture, with a line saying how
+// to close it, and standard error says where the reasons are (the log's full
+// path) or, when nothing was logged, what happened.
 //
 // A termination signal (SIGTERM, SIGINT) ends whatever runs: the loop stops
 // at its next pass and the game shuts down as on quitting, the launcher

@@ -174,6 +174,27 @@ TEST(Startup, NoUsableDisplayEndsAtOnceWithOneSentence) {
   }
 }
 
+// A game that ends in the fatal-error state names its log by the full path,
+// on standard error and in the log.
+TEST(Startup, FatalErrorNamesTheLogsFullPath) {
+  test::TempDir game, data;
+  // The font the start needs, but no main menu script: the main menu's state
+  // ends the game with a fatal error.
+  const std::filesystem::path font = game.path() / "Bin" / "Common" / "Fonts" / "Cubes.fot";
+  std::filesystem::create_directories(font.parent_path());
+  ASSERT_EQ(test::Run({test::HlcPath(), "font", "build", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "14",
+                       font.string()})
+                .status,
+            0);
+  test::runResult r = test::Run({test::RuntimePath(), "-quiet", "-game", game.path().string()}, 60,
+                                {"XDG_DATA_HOME=" + data.path().string()});
+  EXPECT_EQ(r.status, 1) << r.err;
+  const std::string log = (data.path() / "Harbor Lane Games" / "Harbor Lane Casebook" / "results.log").string();
+  const std::string sentence = "A fatal error has occurred.  Please consult the file " + log + " for details.";
+  EXPECT_NE(r.err.find(sentence + "\n"), std::string::npos) << r.err;
+  EXPECT_NE(LogUnder(data).find(sentence), std::string::npos) << LogUnder(data);
+}
+
 // The sound libraries' own messages stay off standard error, where only the
 // program's sentences belong; with "-trace" ALSA's go to the log instead.
 TEST(Startup, SoundLibrariesPrintNothingOnStandardError) {
