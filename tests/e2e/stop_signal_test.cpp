@@ -129,6 +129,7 @@ TEST_F(StopSignal, EndsTheGameAtTheMainMenuThroughTheShutdown) {
   for (const signalCase& c : kSignals) {
     SCOPED_TRACE(c.signal);
     fs::remove(UserFolder() / "results.log");
+    fs::remove(frames_);
     test::WriteFile(UserFolder() / "settings.ini", "[Video]\r\nFullscreen=No\r\nWidth=1280\r\nHeight=800\r\n");
     // A save of an earlier session (its content does not matter here).
     const std::string save = "a saved game that must stay as it is";
