@@ -45,15 +45,16 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_al
               "the signal handler needs lock-free atomics");
 
 struct signalState {
-  volatile std::sig_atomic_t received = 0;  // the first termination signal, 0 while none came
-  boxChildRecord* box = nullptr;            // in a shared anonymous page; never unmapped
+  std::atomic<int> received{0};  // the first termination signal, 0 while none came (any thread may take it)
+  boxChildRecord* box = nullptr;  // in a shared anonymous page; never unmapped
   bool caught = false;
 };
 signalState g;
 
 void OnStopSignal(int signal) {
   const int savedErrno = errno;
-  if (g.received == 0) g.received = signal;
+  int none = 0;
+  g.received.compare_exchange_strong(none, signal);
   if (g.box) {
     g.box->stopping.store(1);
     const pid_t child = g.box->child.load();
@@ -96,7 +97,7 @@ void PlatformStopSignalsCatch() {
   ::sigaction(SIGINT, &action, nullptr);
 }
 
-int PlatformStopSignal() { return g.received; }
+int PlatformStopSignal() { return g.received.load(); }
 
 std::string PlatformSignalName(int signal) {
   switch (signal) {
