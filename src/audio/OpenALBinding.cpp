@@ -3,6 +3,12 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+
 #include "platform/PlatformLibrary.h"
 
 namespace {
@@ -13,12 +19,62 @@ struct openALBindingState {
 openALBindingState g;
 
 platformLibrary alLibrary{"libopenal.so.1"};
+platformLibrary alsaLibrary{"libasound.so.2"};
+
+// ALSA's messages waiting for the audio module. ALSA may report from OpenAL
+// Soft's mixing thread, so the list has a lock of its own and lives as long
+// as the process (the handler stays set after the module stops).
+constexpr size_t kMaxWaitingMessages = 256;  // more between two takes are dropped
+struct waitingMessages {
+  std::mutex lock;
+  std::vector<std::string> lines;
+};
+waitingMessages& Waiting() {
+  static waitingMessages waiting;
+  return waiting;
+}
+
+// ALSA's error handler and snd_strerror, as libasound declares them.
+using alsaErrorHandler = void (*)(const char* file, int line, const char* function, int error, const char* format, ...);
+using alsaSetErrorHandler = int (*)(alsaErrorHandler handler);
+using alsaErrorText = const char* (*)(int error);
+
+// Keeps one ALSA message, worded as ALSA's own handler prints it.
+void KeepAlsaMessage(const char* file, int line, const char* function, int error, const char* format, ...) {
+  char text[1024];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format ? format : "", arguments);
+  va_end(arguments);
+  std::string message = std::string("ALSA lib ") + (file ? file : "") + ":" + std::to_string(line) + ":(" +
+                        (function ? function : "") + ") " + text;
+  static const auto errorText = reinterpret_cast<alsaErrorText>(PlatformLibrarySymbol(alsaLibrary, "snd_strerror"));
+  if (error && errorText) message += std::string(": ") + errorText(error);
+  waitingMessages& waiting = Waiting();
+  std::lock_guard<std::mutex> hold(waiting.lock);
+  if (waiting.lines.size() < kMaxWaitingMessages) waiting.lines.push_back(std::move(message));
+}
+
+// Before OpenAL Soft is loaded and reads its settings.
+void QuietSoundLibraries() {
+  ::setenv("ALSOFT_LOGLEVEL", "0", 0);
+  const auto setHandler =
+      reinterpret_cast<alsaSetErrorHandler>(PlatformLibrarySymbol(alsaLibrary, "snd_lib_error_set_handler"));
+  if (setHandler) setHandler(KeepAlsaMessage);
+}
 
 }  // namespace
 
 void OpenALBindingStart() {
   g = openALBindingState{};
+  QuietSoundLibraries();
   g.loaded = PlatformLibraryLoaded(alLibrary);
+}
+
+std::vector<std::string> OpenALBindingTakeMessages() {
+  waitingMessages& waiting = Waiting();
+  std::lock_guard<std::mutex> hold(waiting.lock);
+  return std::exchange(waiting.lines, {});
 }
 
 void OpenALBindingStop() { g = openALBindingState{}; }

@@ -129,6 +129,11 @@ class dataFileGuard {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// The sound libraries' own messages go to the log as trace lines.
+void TraceLibraryMessages() {
+  for (const std::string& line : OpenALBindingTakeMessages()) LogTrace(line);
+}
+
 int32_t FindIndex(int32_t id) {
   for (size_t i = 0; i < g.sounds.size(); ++i)
     if (g.sounds[i].id == id) return int32_t(i);
@@ -369,11 +374,13 @@ void AudioInit() {
     return;
   }
   g.device.reset(alcOpenDevice(nullptr));
+  TraceLibraryMessages();
   if (!g.device) {
     LogError("AudioInit - No OpenAL output device could be opened.  Audio playback is not possible.");
     return;
   }
   g.context.reset(alcCreateContext(g.device.get(), nullptr));
+  TraceLibraryMessages();
   if (!g.context || !alcMakeContextCurrent(g.context.get())) {
     LogError("AudioInit - No OpenAL context could be created.  Audio playback is not possible.");
     g = audioState{};
@@ -393,6 +400,7 @@ void AudioShutdown() {
     AudioCloseAll();
     g.context.reset();
     g.device.reset();
+    TraceLibraryMessages();
     AudioSettingsSave();
   }
   g = audioState{};
@@ -702,6 +710,7 @@ void AudioSeekData(int32_t index) {
 
 void AudioUpdate() {
   if (!g.enabled) return;
+  TraceLibraryMessages();
   for (size_t e = 0; e < g.emitters.size(); ++e) {
     ALuint source = g.emitters[e].source;
     ALint processed = 0;

@@ -115,4 +115,9 @@ std::string LogGetFileName() { return g.fileName; }
 
 std::string LogGetFilePath() { return FilePath(); }
 
+bool LogFileWritten() {
+  std::error_code ec;
+  return g.started && !g.echo && g.headerWritten && std::filesystem::is_regular_file(FilePath(), ec);
+}
+
 void LogSetEcho(bool echo) { g.echo = echo; }

@@ -26,6 +26,9 @@ std::string LogSystemErrorText();
 std::string LogGetFileName();
 // Folder + file name of the log (for tools and the fatal-error report).
 std::string LogGetFilePath();
+// Whether this run's log file is on disk: something was written to it (a
+// run that logged nothing has none, its old one deleted at start).
+bool LogFileWritten();
 
 // Sends every line to standard error instead of the file; the log file is
 // then neither deleted nor written. The toolkit runs the engine this way.

@@ -120,6 +120,8 @@ std::string FolderProblem(const std::string& folder, const char* from) {
   if (!fs::is_directory(status)) return named + " is not a folder.";
   fs::directory_iterator probe(folder, ec);
   if (ec || ::access(folder.c_str(), R_OK | X_OK) != 0) return named + " cannot be read.";
+  if (!HoldsGameData(folder))
+    return named + " holds no game data: no \"Bin\" folder, no \".vpa\" archive and no patch folder.";
   return {};
 }
 

@@ -221,11 +221,36 @@ std::string PlatformLastErrorText() {
   return "Unrecognized system error code: 0";
 }
 
+namespace {
+
+// Shows the box while a termination signal may end its process: the button
+// pressed (-1 when the window was closed), nothing when the box could not be
+// shown or did not run to its end.
+std::optional<int> ShowMessageBoxWatched(const SDL_MessageBoxData& box) {
+  PlatformBoxChildWatch(true);
+  int pressed = -1;
+  const int shown = SDL_ShowMessageBox(&box, &pressed);
+  PlatformBoxChildWatch(false);
+  if (shown != 0) return std::nullopt;
+  return pressed;
+}
+
+}  // namespace
+
 bool PlatformMessageBox(const std::string& title, const std::string& text, platformMessageBoxKind kind) {
+  if (PlatformStopSignal()) return false;
   if (!g.videoStarted) return true;
   if (kind == platformMessageBoxKind::Information) {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr);
-    return true;
+    const SDL_MessageBoxButtonData ok{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                                      1, "OK"};
+    SDL_MessageBoxData box{};
+    box.flags = SDL_MESSAGEBOX_INFORMATION;
+    box.title = title.c_str();
+    box.message = text.c_str();
+    box.numbuttons = 1;
+    box.buttons = &ok;
+    ShowMessageBoxWatched(box);
+    return !PlatformStopSignal();
   }
   const SDL_MessageBoxButtonData buttons[] = {
       {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
@@ -237,9 +262,10 @@ bool PlatformMessageBox(const std::string& title, const std::string& text, platf
   box.message = text.c_str();
   box.numbuttons = 2;
   box.buttons = buttons;
-  int pressed = 0;
-  if (SDL_ShowMessageBox(&box, &pressed) != 0) return true;
-  return pressed == 1;
+  const std::optional<int> pressed = ShowMessageBoxWatched(box);
+  if (PlatformStopSignal()) return false;
+  // A box that could not be shown at all asks nothing: the run goes on.
+  return !pressed || *pressed == 1;
 }
 
 bool PlatformPollEvent(platformEvent& event) {

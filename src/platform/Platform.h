@@ -1,6 +1,7 @@
 // Platform layer: the only code that talks to SDL2 and the operating system
 // directly. It offers what the engine's modules expect of a desktop:
 //
+//   - termination signals recorded for the program's loops to read;
 //   - a 32-bit wrapping millisecond tick counter and a sleep;
 //   - the window-system message queue, turned into platformEvent records
 //     (window close, focus, minimise/restore, display changes, raw input);
@@ -40,6 +41,17 @@ bool PlatformVideoStarted();
 // the system; worth its few milliseconds after large passing allocations.
 void PlatformReleaseFreeMemory();
 
+// Termination signals: SIGTERM and SIGINT are recorded from now on instead
+// of ending the process (and SDL installs no handlers of its own), so that
+// the program can wind down through its normal shutdown. A message box on
+// the screen when one comes closes at once, unanswered. Called once, before
+// PlatformStart, by programs that watch PlatformStopSignal in their loops.
+void PlatformStopSignalsCatch();
+// The first termination signal received (SIGTERM, SIGINT); 0 while none came.
+int PlatformStopSignal();
+// "SIGTERM", "SIGINT"; "signal <n>" for others.
+std::string PlatformSignalName(int signal);
+
 uint32_t PlatformTicks();
 void PlatformSleep(uint32_t milliseconds);
 
@@ -59,6 +71,8 @@ std::string PlatformLastErrorText();
 
 enum class platformMessageBoxKind { Information, Question };
 // Shows a modal box; true for OK/Yes. Without video, answers as if confirmed.
+// After a termination signal no box is shown and a question answers No; a
+// box on the screen when the signal comes closes and answers No.
 bool PlatformMessageBox(const std::string& title, const std::string& text, platformMessageBoxKind kind);
 
 enum class platformEventType {

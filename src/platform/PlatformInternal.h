@@ -39,3 +39,6 @@ void PlatformWindowSizeChanged(uint32_t window);
 // Destroys every window and context and forgets the monitors and joysticks;
 // called before SDL stops.
 void PlatformVideoReset();
+// Brackets a message box: while watched, a child forked for the box is
+// recorded so that a termination signal can end it (PlatformSignals.cpp).
+void PlatformBoxChildWatch(bool watch);

@@ -39,8 +39,6 @@ HL_LIBRARY_VALUE(sdlLibrary, MissingText(), const char*, SDL_GetError, (void), (
 HL_SDL_FAILING(int, SDL_Init, (Uint32 flags), (flags))
 HL_SDL_FAILING(int, SDL_InitSubSystem, (Uint32 flags), (flags))
 HL_SDL_FAILING(int, SDL_ShowMessageBox, (const SDL_MessageBoxData* data, int* button), (data, button))
-HL_SDL_FAILING(int, SDL_ShowSimpleMessageBox, (Uint32 flags, const char* title, const char* message, SDL_Window* window),
-               (flags, title, message, window))
 
 // The rest, in name order.
 HL_SDL_VALUE(SDL_Surface *, SDL_CreateRGBSurfaceWithFormatFrom, (void* pixels, int width, int height, int depth, int pitch, Uint32 format), (pixels, width, height, depth, pitch, format))
@@ -86,6 +84,7 @@ HL_SDL_VALUE(int, SDL_PushEvent, (SDL_Event* event), (event))
 HL_SDL_VOID(SDL_Quit, (void), ())
 HL_SDL_VOID(SDL_QuitSubSystem, (Uint32 flags), (flags))
 HL_SDL_VOID(SDL_RaiseWindow, (SDL_Window* window), (window))
+HL_SDL_VALUE(SDL_bool, SDL_SetHint, (const char* name, const char* value), (name, value))
 HL_SDL_VALUE(int, SDL_SetSurfaceBlendMode, (SDL_Surface* surface, SDL_BlendMode blendMode), (surface, blendMode))
 HL_SDL_VOID(SDL_SetWindowBordered, (SDL_Window* window, SDL_bool bordered), (window, bordered))
 HL_SDL_VALUE(int, SDL_SetWindowDisplayMode, (SDL_Window* window, const SDL_DisplayMode* mode), (window, mode))

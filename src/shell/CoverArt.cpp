@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -141,6 +142,57 @@ bool OnFrame(int32_t x, int32_t y) {
          !CoverArtInside(x, y + kFrame);
 }
 
+// The lettering: 5 x 7 pixel glyphs, one row per byte (bit 4 the left
+// column), drawn at twice their size. It holds the letters the launcher
+// writes; any other character is drawn as a blank.
+struct glyph {
+  char letter;
+  uint8_t rows[7];
+};
+constexpr glyph kGlyphs[] = {
+    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}}, {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
+    {'a', {0x00, 0x00, 0x0E, 0x01, 0x0F, 0x11, 0x0F}}, {'c', {0x00, 0x00, 0x0E, 0x10, 0x10, 0x11, 0x0E}},
+    {'e', {0x00, 0x00, 0x0E, 0x11, 0x1F, 0x10, 0x0E}}, {'l', {0x0C, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'o', {0x00, 0x00, 0x0E, 0x11, 0x11, 0x11, 0x0E}}, {'p', {0x00, 0x00, 0x1E, 0x11, 0x1E, 0x10, 0x10}},
+    {'r', {0x00, 0x00, 0x16, 0x19, 0x10, 0x10, 0x10}}, {'s', {0x00, 0x00, 0x0F, 0x10, 0x0E, 0x01, 0x1E}},
+    {'t', {0x08, 0x08, 0x1C, 0x08, 0x08, 0x09, 0x06}},
+};
+constexpr int32_t kGlyphScale = 2;
+constexpr int32_t kGlyphAdvance = 6 * kGlyphScale;  // five columns and a gap
+constexpr int32_t kGlyphHeight = 7 * kGlyphScale;
+const char* const kLauncherHint = "Press Escape to close";
+
+const glyph* FindGlyph(char letter) {
+  for (const glyph& g : kGlyphs)
+    if (g.letter == letter) return &g;
+  return nullptr;
+}
+
+void DrawGlyph(std::vector<uint32_t>& pixels, const glyph& g, int32_t left, int32_t top, uint32_t ink) {
+  for (int32_t row = 0; row < kGlyphHeight; ++row)
+    for (int32_t column = 0; column < 5 * kGlyphScale; ++column)
+      if (g.rows[row / kGlyphScale] & (0x10 >> (column / kGlyphScale)))
+        pixels[size_t(top + row) * kCoverWidth + size_t(left + column)] = ink;
+}
+
+// Darkens the band's rows inside the frame, then writes the text centred on it.
+void DrawHint(std::vector<uint32_t>& pixels, const std::string& text) {
+  constexpr int32_t kFrame = 6;  // as the picture's frame
+  for (int32_t y = kCoverHintTop; y < kCoverHintBottom; ++y) {
+    for (int32_t x = kFrame; x < kCoverWidth - kFrame; ++x) {
+      uint32_t& p = pixels[size_t(y) * kCoverWidth + size_t(x)];
+      p = (p & 0xFF000000u) | ((p >> 2) & 0x003F3F3Fu);  // a quarter of the light
+    }
+  }
+  const int32_t width = int32_t(text.size()) * kGlyphAdvance - kGlyphScale;
+  int32_t left = (kCoverWidth - width) / 2;
+  const int32_t top = (kCoverHintTop + kCoverHintBottom - kGlyphHeight) / 2;
+  for (char letter : text) {
+    if (const glyph* g = FindGlyph(letter)) DrawGlyph(pixels, *g, left, top, 0xFFF0E6C8u);
+    left += kGlyphAdvance;
+  }
+}
+
 }  // namespace
 
 const std::vector<coverPoint>& CoverArtOutline() {
@@ -161,6 +213,12 @@ std::vector<uint32_t> CoverArtPicture() {
       pixels[size_t(y) * kCoverWidth + size_t(x)] = Pack(OnFrame(x, y) ? colour{176, 132, 62} : Scene(x, y));
     }
   }
+  return pixels;
+}
+
+std::vector<uint32_t> CoverArtLauncherPicture() {
+  std::vector<uint32_t> pixels = CoverArtPicture();
+  DrawHint(pixels, kLauncherHint);
   return pixels;
 }
 

@@ -1,5 +1,5 @@
-// The game's cover picture, drawn by code: the launcher window shows it and
-// the desktop icons are made from it.
+// The game's cover picture, drawn by code: the launcher window shows it (with
+// a line telling how to close it) and the desktop icons are made from it.
 //
 // The picture is 360 x 405 pixels with an arch-shaped top: a night harbour
 // with a moonlit sea, a gas lamp and a magnifying glass, framed in brass.
@@ -26,6 +26,13 @@ const std::vector<coverPoint>& CoverArtOutline();
 bool CoverArtInside(int32_t x, int32_t y);
 // The picture as 0xAARRGGBB pixels, top row first.
 std::vector<uint32_t> CoverArtPicture();
+// The launcher's picture: the cover with one line on a dark band near the
+// bottom, "Press Escape to close", in the cover's own pixel lettering.
+std::vector<uint32_t> CoverArtLauncherPicture();
+// The rows of the launcher's band: everything that differs from the bare
+// cover lies in [top, bottom).
+inline constexpr int32_t kCoverHintTop = 376;
+inline constexpr int32_t kCoverHintBottom = 398;
 // A square icon of size x size pixels: the picture scaled to the icon's
 // height, centred, transparent at the sides.
 std::vector<uint32_t> CoverArtIcon(int32_t size);

@@ -37,6 +37,7 @@ struct launcherState {
   bool pausedBeforeDeactivation = false;
   bool active = true;
   bool started = false;
+  bool declined = false;  // the player chose not to run without hardware acceleration
   platformWindow launcher = 0;  // the shaped window, shown only after a failed start
   bool dragging = false;
   int32_t dragPointerX = 0, dragPointerY = 0, dragWindowX = 0, dragWindowY = 0;
@@ -61,9 +62,11 @@ bool HardwareAcceleratedOrAccepted() {
                          "website." + kLineBreak + kLineBreak + "Would you like to run " + title + " anyway?");
 }
 
+// Ends when the game says so, a close request is granted or a termination
+// signal came; each way leads to the same shutdown.
 void RunLoop() {
   g.quitRequested = false;
-  while (!g.quitRequested) {
+  while (!g.quitRequested && !PlatformStopSignal()) {
     if (!GraphicsIsFullscreen() || g.active) {
       g.quitRequested = !GameStep();
     } else {
@@ -133,16 +136,17 @@ void LauncherFollowDrag() {
   if (left != nowLeft || top != nowTop) PlatformWindowSetPosition(g.launcher, left, top);
 }
 
-// After a failed start: shows the launcher's picture until the player closes
-// it. Scripted runs ("-quiet") and runs without a display skip it.
+// After a failed start: shows the launcher's picture, with a line that says
+// how to close it, until the player closes it or a termination signal comes.
+// Scripted runs ("-quiet") and runs without a display skip it.
 void LauncherShow() {
-  if (Quiet() || !PlatformVideoStarted()) return;
-  g.launcher = PlatformShapedWindowCreate(kTitle, kCoverWidth, kCoverHeight, CoverArtPicture());
+  if (Quiet() || !PlatformVideoStarted() || PlatformStopSignal()) return;
+  g.launcher = PlatformShapedWindowCreate(kTitle, kCoverWidth, kCoverHeight, CoverArtLauncherPicture());
   if (!g.launcher) {
     LogError("MainFormCreate - Unable to show the launcher window: " + PlatformLastErrorText());
     return;
   }
-  for (bool open = true; open;) {
+  for (bool open = true; open && !PlatformStopSignal();) {
     platformEvent e;
     while (open && PlatformPollEvent(e)) open = LauncherMessage(e);
     LauncherFollowDrag();
@@ -153,16 +157,24 @@ void LauncherShow() {
   g.launcher = 0;
 }
 
+// What standard error says after a start that failed: where the reasons
+// are when the log holds them, otherwise what happened.
+std::string NotStartedSentence() {
+  const std::string title = kTitle;
+  if (g.declined)
+    return title + " did not start: running it without hardware acceleration for OpenGL was declined.";
+  if (LogFileWritten()) return title + " could not start; the reasons are in " + LogGetFilePath();
+  return title + " could not start, and its log " + LogGetFilePath() + " could not be written.";
+}
+
 }  // namespace
 
 std::string MainApplicationTitle() { return kTitle; }
 
 void MainShowInformation(const std::string& text) {
-  if (Quiet() || !PlatformVideoStarted()) {
-    LogWrite(text);
-    std::fprintf(stderr, "%s\n", text.c_str());
-    return;
-  }
+  LogWrite(text);
+  std::fprintf(stderr, "%s\n", text.c_str());
+  if (Quiet() || !PlatformVideoStarted()) return;
   PlatformMessageBox(kTitle, text, platformMessageBoxKind::Information);
 }
 
@@ -194,8 +206,12 @@ int MainFormCreate() {
   }
   MainCloseDisplays();
   if (!g.started) LauncherShow();
+  if (int signal = PlatformStopSignal()) {
+    LogWrite("MainFormCreate - Ended by " + PlatformSignalName(signal) + ".");
+    return 1;
+  }
   if (!g.started) {
-    std::fprintf(stderr, "%s could not start; the reasons are in %s\n", kTitle, LogGetFilePath().c_str());
+    std::fprintf(stderr, "%s\n", NotStartedSentence().c_str());
     return 1;
   }
   return StateGetCurrent() == kStateError ? 1 : 0;
@@ -203,16 +219,20 @@ int MainFormCreate() {
 
 void MainGameStart() {
   if (!OpenGLPresent()) return;
-  if (!HardwareAcceleratedOrAccepted()) return;
-  if (!GameInit()) return;
+  if (!HardwareAcceleratedOrAccepted()) {
+    g.declined = !PlatformStopSignal();
+    return;
+  }
+  if (PlatformStopSignal() || !GameInit()) return;
   g.started = true;
   g.gameRunning = true;
   InputKeyboardHookOn();
   InputMouseHookOn();
   RunLoop();
   GameShutdown();
+  // The full path: a player does not know where the per-user folder is.
   if (StateGetCurrent() == kStateError)
-    MainShowInformation("A fatal error has occurred.  Please consult the file " + LogGetFileName() +
+    MainShowInformation("A fatal error has occurred.  Please consult the file " + LogGetFilePath() +
                         " for details.");
   g.gameRunning = false;
 }

@@ -15,8 +15,18 @@
 // module first; a render window's close box asks the game to quit; focus,
 // restore and display-change messages run the application handlers.
 //
-// Message boxes honour "-quiet": none is shown, information texts are logged
-// and questions take their affirmative answer, so scripted runs never wait.
+// Message boxes honour "-quiet": none is shown and questions take their
+// affirmative answer, so scripted runs never wait. Information texts always
+// go to the log and to standard error as well, for a player who started the
+// game from a terminal.
+//
+// A start that fails shows the launcher's picture, with a line saying how
+// to close it, and standard error says where the reasons are (the log's full
+// path) or, when nothing was logged, what happened.
+//
+// A termination signal (SIGTERM, SIGINT) ends whatever runs: the loop stops
+// at its next pass and the game shuts down as on quitting, the launcher
+// closes, a message box on the screen closes unanswered.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +37,9 @@
 using displayId = int32_t;
 
 // Runs the launcher's creation and the whole game; returns the process's exit
-// status: 0 after a normal end, 1 when the game could not start or ended in
-// the fatal-error state.
+// status: 0 after a normal end, 1 when the game could not start, ended in
+// the fatal-error state or was ended by a termination signal (the program
+// then exits with 128 + the signal's number).
 int MainFormCreate();
 void MainGameStart();
 // A render window asks to close: stores and returns the game's answer.

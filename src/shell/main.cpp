@@ -1,5 +1,6 @@
 // harbor-lane: the game runtime. Starts the modules, creates the launcher,
-// which runs the game, and stops the modules in reverse order.
+// which runs the game, and stops the modules in reverse order. SIGTERM and
+// SIGINT end it through that same path (see PlatformStopSignalsCatch).
 #include <cstdio>
 #include <cstring>
 
@@ -32,7 +33,15 @@ const char* const kUsage =
     "../share/harbor-lane/demo-game beside the program (the installed demo game).\n"
     "\n"
     "The log (results.log) and the settings (settings.ini) are kept in\n"
-    "$XDG_DATA_HOME/<company>/<product>/ (or ~/.local/share/...).\n";
+    "$XDG_DATA_HOME/<company>/<product>/ (or ~/.local/share/...).\n"
+    "\n"
+    "SIGTERM and SIGINT (Ctrl+C) end the program at once in every state, also\n"
+    "while a message box is shown: the settings are written as on quitting,\n"
+    "saved games are left as they are, and no question is asked.\n"
+    "\n"
+    "Exit status: 0 after the player quits, 1 when the game could not start or\n"
+    "ended with a fatal error, 128 + the signal's number after a signal\n"
+    "(143 for SIGTERM, 130 for SIGINT).\n";
 
 }  // namespace
 
@@ -47,6 +56,7 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  PlatformStopSignalsCatch();
   UtilSetCommandLine(argc, argv);
   const bool platformStarted = PlatformStart();
   ModulesStart();
@@ -55,5 +65,6 @@ int main(int argc, char** argv) {
   int status = MainFormCreate();
   ModulesStop();
   PlatformStop();
+  if (int signal = PlatformStopSignal()) return 128 + signal;
   return status;
 }

@@ -1,12 +1,9 @@
 // Starts the runtime on a game folder that cannot start, as a player would
 // from a desktop menu (no -quiet), and plays the player's part on the X
 // screen: answers the message boxes, finds the launcher window, checks that
-// it is cut to the cover's outline, drags it by its picture and closes it.
-#include <fcntl.h>
+// it is cut to the cover's outline and says how to close it, drags it by its
+// picture and closes it; and reads what standard error told the player.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,8 +24,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
-
-extern char** environ;
 
 namespace {
 
@@ -59,62 +54,18 @@ std::string Xdotool(const std::vector<std::string>& arguments) {
 
 // The runtime running in the background, in a process group of its own so
 // that the message boxes' helper processes go with it.
-class runningGame {
+class runningGame : public test::programGroup {
  public:
-  runningGame(const std::vector<std::string>& switches, const test::TempDir& data) {
-    std::vector<std::string> argv{test::RuntimePath()};
-    argv.insert(argv.end(), switches.begin(), switches.end());
-    std::vector<std::string> env{"XDG_DATA_HOME=" + data.path().string(), "ALSOFT_DRIVERS=null"};
-    for (char** e = environ; *e; ++e) {
-      std::string entry = *e;
-      if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("ALSOFT_DRIVERS=", 0) != 0) env.push_back(entry);
-    }
-    std::vector<char*> args, envp;
-    for (std::string& a : argv) args.push_back(a.data());
-    for (std::string& e : env) envp.push_back(e.data());
-    args.push_back(nullptr);
-    envp.push_back(nullptr);
-    errPath_ = (data.path() / "stderr.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    if (posix_spawn(&pid_, args[0], &actions, &attributes, args.data(), envp.data()) != 0) pid_ = 0;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~runningGame() {
-    if (pid_ > 0 && !status_) {
-      ::kill(-pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  runningGame(const runningGame&) = delete;
-  runningGame& operator=(const runningGame&) = delete;
-
-  bool Started() const { return pid_ > 0; }
-  // The exit status once the program has ended (-1 when a signal ended it).
-  std::optional<int> Ended() {
-    if (!status_ && pid_ > 0) {
-      int raw = 0;
-      if (::waitpid(pid_, &raw, WNOHANG) == pid_) status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
-    return status_;
-  }
-  std::optional<int> WaitStatus(int seconds) {
-    for (int i = 0; i < seconds * 10 && !Ended(); ++i) Pause(100);
-    return Ended();
-  }
-  std::string Err() const { return test::ReadFile(errPath_); }
+  runningGame(const std::vector<std::string>& switches, const test::TempDir& data)
+      : programGroup(Argv(switches), {"XDG_DATA_HOME=" + data.path().string(), "ALSOFT_DRIVERS=null"},
+                     data.path() / "stderr.txt") {}
 
  private:
-  pid_t pid_ = 0;
-  std::optional<int> status_;
-  std::string errPath_;
+  static std::vector<std::string> Argv(const std::vector<std::string>& switches) {
+    std::vector<std::string> argv{test::RuntimePath()};
+    argv.insert(argv.end(), switches.begin(), switches.end());
+    return argv;
+  }
 };
 
 // A window listed a moment ago may be gone when it is asked about (a
@@ -192,27 +143,49 @@ void WindowPosition(Display* display, Window window, int& x, int& y) {
   XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
 }
 
-// Waits for the launcher, answering every message box shown before it with
-// Return (OK, or Yes to the question); counts the boxes.
-std::optional<Window> AnswerBoxesUntilLauncher(Display* display, runningGame& game, int& boxes) {
-  std::set<Window> answered;
+// Waits for the launcher (or the end of the program), answering every
+// message box shown before it with the key (Return: OK, or Yes to the
+// question; Escape: No); counts the boxes.
+std::optional<Window> AnswerBoxesUntilLauncher(Display* display, runningGame& game, int& boxes,
+                                               const std::string& key = "Return") {
+  // A box is counted when it appears: a later box may get the window id of
+  // an earlier one (each box is a new X client, and ids are handed out again).
+  boxes = 0;
+  std::set<Window> shownBefore;
   std::optional<Window> launcher;
   for (int i = 0; i < 600 && !game.Ended() && !launcher; ++i) {
+    std::set<Window> shown;
     for (const shownWindow& w : TitledWindows(display)) {
       if (w.width == kCoverWidth && w.height == kCoverHeight) {
         launcher = w.id;
         break;
       }
       if (!w.dialog) continue;  // the game's own window, while the start runs
-      answered.insert(w.id);
+      shown.insert(w.id);
+      boxes += !shownBefore.count(w.id);
       Pause(300);
-      Xdotool({"key", "--window", std::to_string(w.id), "Return"});
+      Xdotool({"key", "--window", std::to_string(w.id), key});
     }
+    shownBefore = shown;
     Pause(100);
   }
-  boxes = int(answered.size());
   return launcher;
 }
+
+// The window's pixels as 0xRRGGBB, top row first; empty when unreadable.
+std::vector<uint32_t> WindowPixels(Display* display, Window window, int width, int height) {
+  std::vector<uint32_t> pixels;
+  XImage* image = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (!image) return pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFFu);
+  XDestroyImage(image);
+  return pixels;
+}
+
+// A game folder with an empty "Bin": the folder is taken, the start then
+// fails for want of the game's font.
+void MakeFontlessGame(const test::TempDir& game) { std::filesystem::create_directory(game.path() / "Bin"); }
 
 // Sends the window manager's close request (WM_DELETE_WINDOW).
 void AskToClose(Display* display, Window window) {
@@ -225,6 +198,11 @@ void AskToClose(Display* display, Window window) {
   e.xclient.data.l[1] = CurrentTime;
   XSendEvent(display, window, False, NoEventMask, &e);
   XFlush(display);
+}
+
+// The log of a run whose user data lives under the given XDG data folder.
+std::string LogOf(const test::TempDir& data) {
+  return (data.path() / "Harbor Lane Games" / "Harbor Lane Casebook" / "results.log").string();
 }
 
 class Launcher : public ::testing::Test {
@@ -240,7 +218,8 @@ TEST_F(Launcher, FailedStartShowsTheBoxesThenTheShapedLauncherUntilClosed) {
   enum class closer { Escape, AltF4, WindowManager };
   for (closer how : {closer::Escape, closer::AltF4, closer::WindowManager}) {
     SCOPED_TRACE(int(how));
-    test::TempDir game, data;  // an empty game folder: the game cannot start
+    test::TempDir game, data;
+    MakeFontlessGame(game);
     runningGame run({"-game", game.path().string()}, data);
     ASSERT_TRUE(run.Started());
     int boxes = 0;
@@ -275,6 +254,28 @@ TEST_F(Launcher, FailedStartShowsTheBoxesThenTheShapedLauncherUntilClosed) {
         for (int x = 0; x < kCoverWidth; ++x) wrong += bool(inside[size_t(y) * kCoverWidth + x]) != CoverArtInside(x, y);
       EXPECT_EQ(wrong, 0);
 
+      // The picture says how to close the window: a line of lettering on a
+      // band near the bottom, the rest is the bare cover.
+      const std::vector<uint32_t> shown = WindowPixels(x_.display, *launcher, kCoverWidth, kCoverHeight);
+      ASSERT_EQ(shown.size(), size_t(kCoverWidth) * kCoverHeight);
+      const std::vector<uint32_t> cover = CoverArtPicture(), expected = CoverArtLauncherPicture();
+      int unlike = 0, bandChanged = 0, outsideChanged = 0, bright = 0;
+      for (int y = 0; y < kCoverHeight; ++y) {
+        for (int x = 0; x < kCoverWidth; ++x) {
+          const size_t i = size_t(y) * kCoverWidth + size_t(x);
+          if (!CoverArtInside(x, y)) continue;
+          unlike += shown[i] != (expected[i] & 0xFFFFFFu);
+          const bool changed = shown[i] != (cover[i] & 0xFFFFFFu);
+          const bool inBand = y >= kCoverHintTop && y < kCoverHintBottom;
+          (inBand ? bandChanged : outsideChanged) += changed;
+          bright += inBand && ((shown[i] >> 16) & 0xFF) > 200 && ((shown[i] >> 8) & 0xFF) > 200;
+        }
+      }
+      EXPECT_EQ(unlike, 0);
+      EXPECT_EQ(outsideChanged, 0);
+      EXPECT_GT(bandChanged, kCoverWidth * (kCoverHintBottom - kCoverHintTop) / 2);
+      EXPECT_GT(bright, 300);  // the letters
+
       // Dragging the picture with the left button moves the window.
       int left = 0, top = 0;
       WindowPosition(x_.display, *launcher, left, top);
@@ -297,8 +298,54 @@ TEST_F(Launcher, FailedStartShowsTheBoxesThenTheShapedLauncherUntilClosed) {
       case closer::WindowManager: AskToClose(x_.display, *launcher); break;
     }
     EXPECT_EQ(run.WaitStatus(60), std::optional<int>(1)) << run.Err();
-    EXPECT_NE(run.Err().find(kTitle + " could not start"), std::string::npos) << run.Err();
+    EXPECT_NE(run.Err().find(kTitle + " could not start; the reasons are in " + LogOf(data) + "\n"),
+              std::string::npos)
+        << run.Err();
+    EXPECT_TRUE(std::filesystem::exists(LogOf(data)));
   }
+}
+
+// Declining to run without hardware acceleration writes no log: standard
+// error says what happened instead of pointing at a file that is not there.
+TEST_F(Launcher, DecliningTheQuestionSaysSoAndNamesNoMissingLog) {
+  test::TempDir game, data;
+  MakeFontlessGame(game);
+  runningGame run({"-game", game.path().string()}, data);
+  ASSERT_TRUE(run.Started());
+  int boxes = 0;
+  std::optional<Window> launcher = AnswerBoxesUntilLauncher(x_.display, run, boxes, "Escape");
+  ASSERT_TRUE(launcher) << run.Err();
+  EXPECT_EQ(boxes, 1);
+  Xdotool({"key", "--window", std::to_string(*launcher), "Escape"});
+  EXPECT_EQ(run.WaitStatus(60), std::optional<int>(1)) << run.Err();
+  const std::string err = run.Err();
+  EXPECT_NE(err.find(kTitle + " did not start: running it without hardware acceleration for OpenGL was declined.\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("results.log") != std::string::npos, std::filesystem::exists(LogOf(data))) << err;
+}
+
+// A game that ends in the fatal-error state shows the box that names the
+// log, and standard error says the same: both with the log's full path.
+TEST_F(Launcher, FatalErrorBoxAndStandardErrorNameTheLogsFullPath) {
+  test::TempDir game, data;
+  // The font the start needs, but no main menu script: the main menu's
+  // state ends the game with a fatal error.
+  const std::filesystem::path font = game.path() / "Bin" / "Common" / "Fonts" / "Cubes.fot";
+  std::filesystem::create_directories(font.parent_path());
+  ASSERT_EQ(test::Run({test::HlcPath(), "font", "build", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "14",
+                       font.string()})
+                .status,
+            0);
+  runningGame run({"-game", game.path().string()}, data);
+  ASSERT_TRUE(run.Started());
+  int boxes = 0;
+  EXPECT_FALSE(AnswerBoxesUntilLauncher(x_.display, run, boxes));
+  EXPECT_EQ(boxes, 2);  // the question, then the fatal error
+  EXPECT_EQ(run.WaitStatus(60), std::optional<int>(1)) << run.Err();
+  const std::string sentence = "A fatal error has occurred.  Please consult the file " + LogOf(data) + " for details.";
+  EXPECT_NE(run.Err().find(sentence + "\n"), std::string::npos) << run.Err();
+  EXPECT_NE(test::ReadFile(LogOf(data)).find(sentence), std::string::npos);
 }
 
 TEST_F(Launcher, QuietFailedStartEndsAtOnceAndShowsNothing) {

@@ -79,13 +79,20 @@ TEST(UtilFolders, GameFolderFromSwitchThenEnvironment) {
   unsetenv("HARBOR_LANE_GAME");
 }
 
-// Folders the player names are checked before anything is read from them;
-// the first usable source in the order -game, HARBOR_LANE_GAME wins.
+// Folders the player names are checked before anything is read from them,
+// down to whether they hold game data at all; the first source in the order
+// -game, HARBOR_LANE_GAME is the one taken.
 TEST(UtilFolders, GameFolderProblemsNameTheFolderAndItsSource) {
   test::TempDir dir;
   std::string file = (dir.path() / "a-file").string();
   test::WriteFile(file, "x");
   std::string missing = (dir.path() / "missing").string();
+  // Game data is a "Bin" folder, a packed archive or a patch folder, in any case.
+  test::TempDir game, archived, patched, empty;
+  std::filesystem::create_directory(game.path() / "Bin");
+  test::WriteFile(archived.path() / "Data.VPA", "");
+  std::filesystem::create_directory(patched.path() / "patch000001");
+  const std::string noData = " holds no game data: no \"Bin\" folder, no \".vpa\" archive and no patch folder.";
   struct folderCase {
     std::vector<std::string> switches;
     const char* environment;  // HARBOR_LANE_GAME, or nullptr for unset
@@ -98,8 +105,14 @@ TEST(UtilFolders, GameFolderProblemsNameTheFolderAndItsSource) {
       {{"-quiet", "-GAME"}, nullptr, "The switch -game needs a folder: -game <folder>.", ""},
       {{"-game", ""}, dir.path().c_str(), "The switch -game needs a folder: -game <folder>.", ""},
       {{}, missing.c_str(), "The game folder \"" + missing + "\" (from HARBOR_LANE_GAME) does not exist.", ""},
-      {{"-game", dir.path().string()}, missing.c_str(), "", dir.folder()},
-      {{}, dir.path().c_str(), "", dir.folder()},
+      {{"-game", game.path().string()}, missing.c_str(), "", game.folder()},
+      {{}, game.path().c_str(), "", game.folder()},
+      {{"-game", archived.path().string()}, nullptr, "", archived.folder()},
+      {{"-game", patched.path().string()}, nullptr, "", patched.folder()},
+      {{"-game", empty.path().string()}, game.path().c_str(),
+       "The game folder \"" + empty.path().string() + "\" (from -game)" + noData, ""},
+      {{}, empty.path().c_str(), "The game folder \"" + empty.path().string() + "\" (from HARBOR_LANE_GAME)" + noData,
+       ""},
   };
   for (const folderCase& c : cases) {
     test::SetCommandLine(c.switches);

@@ -80,9 +80,11 @@ TEST_F(PlayTest, AMissingRoomScriptEndsTheGameThroughTheFatalError) {
   EXPECT_NE(std::find(errors.begin(), errors.end(),
                       "RoomLoad - Unable to load script \"Bin\\Rooms\\Harbor\\Scripts\\Harbor.vmc\"."),
             errors.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "A fatal error has occurred.  Please consult the file results.log for details."),
-            lines.end());
+  // The report names the log by its full path, in the log and on standard error.
+  const std::string report =
+      "A fatal error has occurred.  Please consult the file " + dir.folder() + "results.log for details.";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), report), lines.end());
+  EXPECT_NE(r.err.find(report + "\n"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -159,6 +159,61 @@ runResult Run(const std::vector<std::string>& argv, int timeoutSeconds, const st
   return result;
 }
 
+programGroup::programGroup(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                           std::filesystem::path errFile)
+    : errFile_(std::move(errFile)) {
+  std::vector<std::string> env(environment);
+  auto given = [&](const std::string& entry) {
+    std::string name = entry.substr(0, entry.find('=') + 1);
+    return std::any_of(environment.begin(), environment.end(),
+                       [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+  };
+  for (char** e = environ; *e; ++e)
+    if (!given(*e)) env.emplace_back(*e);
+  std::vector<std::string> words(argv);
+  std::vector<char*> args, envp;
+  for (std::string& a : words) args.push_back(a.data());
+  for (std::string& e : env) envp.push_back(e.data());
+  args.push_back(nullptr);
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, args[0], &actions, &attributes, args.data(), envp.data()) == 0) pid_ = pid;
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+programGroup::~programGroup() {
+  if (pid_ <= 0) return;
+  // The group outlives a program that ended: a box's helper may be left.
+  ::kill(-pid_, SIGKILL);
+  if (!status_) ::waitpid(pid_, nullptr, 0);
+}
+
+std::optional<int> programGroup::Ended() {
+  if (!status_ && pid_ > 0) {
+    int raw = 0;
+    if (::waitpid(pid_, &raw, WNOHANG) == pid_) status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+  return status_;
+}
+
+std::optional<int> programGroup::WaitStatus(int seconds) {
+  for (int i = 0; i < seconds * 10 && !Ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return Ended();
+}
+
+void programGroup::Signal(int signal) const {
+  if (pid_ > 0 && !status_) ::kill(pid_, signal);
+}
+
 std::string RuntimePath() { return std::string(HL_BUILD_DIR) + "/harbor-lane"; }
 std::string HlcPath() { return std::string(HL_BUILD_DIR) + "/hlc"; }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,34 @@ class backgroundProgram {
  private:
   std::filesystem::path folder_;
   std::string pid_;
+};
+
+// A program started in a process group of its own, so that the helper
+// processes of its message boxes can be ended with it; its standard output
+// is dropped and its standard error kept in a file. The whole group is
+// killed outright when the record goes.
+class programGroup {
+ public:
+  // "NAME=value" entries of environment replace the inherited NAME.
+  programGroup(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+               std::filesystem::path errFile);
+  ~programGroup();
+  programGroup(const programGroup&) = delete;
+  programGroup& operator=(const programGroup&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  // The exit status once the program has ended (-1 when a signal ended it).
+  std::optional<int> Ended();
+  // Waits up to the given time for the end; the exit status, if it ended.
+  std::optional<int> WaitStatus(int seconds);
+  // Sends a signal to the program itself, not to its group.
+  void Signal(int signal) const;
+  std::string Err() const { return ReadFile(errFile_); }
+
+ private:
+  int pid_ = 0;
+  std::optional<int> status_;
+  std::filesystem::path errFile_;
 };
 
 // Paths of the built programs.
