@@ -198,6 +198,15 @@ end
        {"--event", "2", "a", "--event", "2", "A"},
        "call OUT text:\"a\" int:2 text:\"small a\"\n"
        "call OUT text:\"A\" int:2 text:\"capital A\"\n"},
+      {"texts in Windows-1252", "routine Out(...)\n"
+       "// Comments hold anything: \xE6\x97\xA5 \xFF\n"
+       "object Button \"CAF\xC3\x89\" display 0\n  text \"No\xC3\xABl\"\nend\n"
+       "on load\n"
+       "  var t = \"Caf\xC3\xA9 No\xC3\xABl \xE2\x80\x93 5 \xE2\x82\xAC\"\n"
+       "  Out(Length(t), \"Caf\\xE9\" == \"Caf\xC3\xA9\", t, \"\\x81\")\n"
+       "end\n",
+       {},
+       "call OUT text:\"\\x81\" text:\"Caf\xC3\xA9 No\xC3\xABl \xE2\x80\x93 5 \xE2\x82\xAC\" bool:true int:15\n"},
       {"fork and the waits", R"(routine Out(...)
 object Camera "CAM" display 0
 end
@@ -331,6 +340,15 @@ TEST_F(ScriptLanguageTest, WrongSourcesGiveTheirDiagnostics) {
        "4:1: error: 'on' without 'end' (the file ends at line 7)\n"},
       {head + "on load\n  AppLog(\"x\")\nfunc f()\nend\n",
        "4:1: error: 'on' without 'end' ('func' at line 6 comes first)\n"},
+      // Texts are Windows-1252: a character it cannot hold, or bytes that are
+      // not UTF-8, are errors where they stand; columns count characters.
+      {head + "on load\n  var t = \"\xC3\xA9\xE6\x97\xA5 \xE2\x98\x83\"\n  AppLog(t)\nend\n",
+       "5:13: error: '\xE6\x97\xA5' (U+65E5) cannot be written in the game's texts, which hold the characters of "
+       "Windows-1252\n"
+       "5:15: error: '\xE2\x98\x83' (U+2603) cannot be written in the game's texts, which hold the characters of "
+       "Windows-1252"},
+      {head + "on load\n  AppLog(\"caf\xC3(\")\nend\n", "5:14: error: invalid UTF-8 in a text (sources are UTF-8)"},
+      {head + "on load\n  AppLog(\"x\") \xE6\x97\xA5\nend\n", "5:15: error: unexpected character '\xE6\x97\xA5' (U+65E5)"},
       {head + "on load\n  count + 1\nend\n",
        "5:9: error: this line computes a value and drops it; assign it or call a routine"},
       {head + "on load\n  var state = 1\nend\n", "5:3: error: 'state' is a word of the language and cannot be a name"},

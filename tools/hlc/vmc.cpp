@@ -19,6 +19,7 @@
 #include "framework/rynLog.h"
 #include "framework/rynUtilities.h"
 #include "hlcCommand.h"
+#include "hlcText.h"
 #include "script/rynScript.h"
 #include "script/rynScriptCode.h"
 #include "script/rynScriptFile.h"
@@ -62,11 +63,27 @@ int HexDigit(char c) {
   return -1;
 }
 
+// A character beyond ASCII in a quoted text: UTF-8 of a character Windows-1252
+// holds gives its byte (dis prints them so); any other byte is taken as it is.
+char Windows1252Byte(const std::string& text, size_t& at) {
+  size_t next = at;
+  if (std::optional<char32_t> c = HlcUtf8Next(text, next))
+    if (std::optional<uint8_t> byte = HlcWindows1252FromCodePoint(*c)) {
+      at = next;
+      return char(*byte);
+    }
+  return text[at++];
+}
+
 // Reads a quoted text starting at text[at] == '"'; at moves past the closing quote.
 std::string Unquote(const std::string& text, size_t& at, int line) {
   std::string out;
   ++at;
   while (at < text.size() && text[at] != '"') {
+    if (static_cast<unsigned char>(text[at]) >= 0x80) {
+      out += Windows1252Byte(text, at);
+      continue;
+    }
     char c = text[at++];
     if (c != '\\') {
       out += c;

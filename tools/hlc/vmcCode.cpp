@@ -7,6 +7,7 @@
 
 #include "framework/rynBytes.h"
 #include "framework/rynUtilities.h"
+#include "hlcText.h"
 #include "script/rynScriptCode.h"
 #include "script/rynScriptFile.h"
 #include "script/rynScriptObjects.h"
@@ -494,6 +495,18 @@ std::optional<uint8_t> VmcAttributeByName(int32_t type, const std::string& name,
   return std::nullopt;
 }
 
+namespace {
+
+// The character a byte beyond ASCII stands for, printed as UTF-8 so that an
+// author reads "é" rather than "\xE9"; nothing for the bytes Windows-1252
+// leaves undefined and for the invisible no-break space and soft hyphen.
+std::optional<char32_t> Printable(unsigned char byte) {
+  if (byte == 0xA0 || byte == 0xAD) return std::nullopt;
+  return HlcCodePointFromWindows1252(byte);
+}
+
+}  // namespace
+
 std::string VmcQuote(const std::string& text) {
   static const char* hex = "0123456789ABCDEF";
   std::string out = "\"";
@@ -507,6 +520,8 @@ std::string VmcQuote(const std::string& text) {
       default:
         if (c >= 0x20 && c < 0x7F) {
           out += char(c);
+        } else if (std::optional<char32_t> shown = Printable(c)) {
+          out += HlcUtf8(*shown);
         } else {
           out += "\\x";
           out += hex[c >> 4];

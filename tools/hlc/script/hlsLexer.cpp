@@ -1,5 +1,7 @@
 #include "hlsLexer.h"
 
+#include "hlcText.h"
+
 namespace {
 
 bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
@@ -20,8 +22,21 @@ struct lexer {
   int line = 1;
   size_t lineStart = 0;
   int nesting = 0;  // open parentheses and brackets
+  int countedLine = 0;  // the column count of At: its line, offset and column
+  size_t countedTo = 0;
+  int counted = 1;
 
-  hlsPosition Here() const { return {line, int(at - lineStart) + 1}; }
+  // Columns count characters, as an editor shows them: the bytes of a UTF-8
+  // sequence after its first count for nothing.
+  // The count goes on from the last position asked for on the same line, so
+  // a long line is counted once.
+  hlsPosition At(size_t offset) {
+    if (countedLine != line || countedTo > offset) countedLine = line, countedTo = lineStart, counted = 1;
+    for (; countedTo < offset && countedTo < s.size(); ++countedTo)
+      counted += (static_cast<unsigned char>(s[countedTo]) & 0xC0) != 0x80;
+    return {line, counted};
+  }
+  hlsPosition Here() { return At(at); }
   void Error(hlsPosition p, std::string text) { diagnostics.push_back({p, true, std::move(text)}); }
 
   void Push(hlsTok kind, hlsPosition p, std::string text = {}, int64_t number = 0) {
@@ -77,13 +92,17 @@ struct lexer {
         Error(p, "unterminated text");
         break;
       }
+      if (static_cast<unsigned char>(s[at]) >= 0x80) {
+        TextCharacter(value);
+        continue;
+      }
       char c = s[at++];
       if (c == '"') break;
       if (c != '\\') {
         value += c;
         continue;
       }
-      hlsPosition e{line, int(at - lineStart)};
+      hlsPosition e = At(at - 1);
       char k = at < s.size() ? s[at] : '\n';
       if (k == '\n') continue;  // reported as unterminated on the next pass
       ++at;
@@ -108,6 +127,33 @@ struct lexer {
       }
     }
     Push(hlsTok::kText, p, std::move(value));
+  }
+
+  // A character beyond ASCII in a text: its Windows-1252 byte, which the
+  // game's texts and fonts use.
+  void TextCharacter(std::string& value) {
+    const hlsPosition p = Here();
+    const std::optional<char32_t> c = HlcUtf8Next(s, at);
+    if (!c) {
+      Error(p, "invalid UTF-8 in a text (sources are UTF-8)");
+      return;
+    }
+    if (const std::optional<uint8_t> byte = HlcWindows1252FromCodePoint(*c)) {
+      value += char(*byte);
+      return;
+    }
+    Error(p, "'" + HlcUtf8(*c) + "' (" + HlcCodePointName(*c) +
+                 ") cannot be written in the game's texts, which hold the characters of Windows-1252");
+  }
+
+  // A byte beyond ASCII outside texts and comments.
+  void Stray() {
+    const hlsPosition p = Here();
+    const std::optional<char32_t> c = HlcUtf8Next(s, at);
+    if (c)
+      Error(p, "unexpected character '" + HlcUtf8(*c) + "' (" + HlcCodePointName(*c) + ")");
+    else
+      Error(p, "invalid UTF-8 (sources are UTF-8)");
   }
 
   void Run() {
@@ -160,6 +206,10 @@ struct lexer {
         if ((c == ')' || c == ']') && nesting > 0) --nesting;
         Push(hlsTok::kPunct, p, std::string(1, c));
         ++at;
+        continue;
+      }
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        Stray();
         continue;
       }
       if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F)
