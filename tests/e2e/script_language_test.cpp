@@ -206,7 +206,8 @@ end
        "  Out(Length(t), \"Caf\\xE9\" == \"Caf\xC3\xA9\", t, \"\\x81\")\n"
        "end\n",
        {},
-       "call OUT text:\"\\x81\" text:\"Caf\xC3\xA9 No\xC3\xABl \xE2\x80\x93 5 \xE2\x82\xAC\" bool:true int:15\n"},
+       "call OUT text:\"Caf\xC3\xA9 No\xC3\xABl \xE2\x80\x93 5 \xE2\x82\xAC\" text:\"\\x81\" "
+       "text:\"Caf\xC3\xA9 No\xC3\xABl \xE2\x80\x93 5 \xE2\x82\xAC\" bool:true int:15\n"},
       {"fork and the waits", R"(routine Out(...)
 object Camera "CAM" display 0
 end
