@@ -518,7 +518,7 @@ TEST(ScriptLanguageInput, BrokenSourcesGiveDiagnosticsOrLoadableFiles) {
   for (int round = 0; round < 300; ++round) {
     std::string text = Programs()[size_t(round) % Programs().size()].source;
     if (round % 3 == 0) text.resize(random() % text.size());
-    for (int k = int(random() % 6); k > 0; --k) text[random() % text.size()] = char(random() % 128);
+    for (int k = int(random() % 6); k > 0 && !text.empty(); --k) text[random() % text.size()] = char(random() % 128);
     hlsResult r = HlsCompile(text, true);
     if (r.ok) {
       ++accepted;
