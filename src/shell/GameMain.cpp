@@ -14,6 +14,7 @@
 #include "input/rynInput.h"
 #include "platform/Platform.h"
 #include "shell/FrameLog.h"
+#include "shell/FramePace.h"
 #include "shell/UntMain.h"
 #include "state/rynState.h"
 #include "state/rynStateData.h"
@@ -118,6 +119,7 @@ bool GameInit() {
   if (g.applicationFont == 0) return false;
   SaveListLoad();
   StateChange(kStateMainMenu);
+  FramePaceRestart();
   return true;
 }
 
@@ -136,7 +138,7 @@ bool GameStep() {
   if (StateGetCurrent() != current) PlatformReleaseFreeMemory();
   AudioUpdate();
   FrameLogPass(PlatformGLFramesPresented(), StateGetCurrent(), CurrentRoom);
-  PlatformSleep(16);
+  FramePaceWait();
   return true;
 }
 
