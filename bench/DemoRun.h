@@ -1,8 +1,9 @@
 // The demo game run as a player runs it, for the benchmarks that measure
 // it: the runtime started on the built demo game with a fresh player folder
-// and a frame log (HL_FRAME_LOG: one line per presented frame, monotonic
-// milliseconds, state number, room), real clicks and keys through xdotool,
-// waits for frames that show a state or a room, and the game's memory.
+// and a frame log (HL_FRAME_LOG: one line per pass of the main loop,
+// monotonic milliseconds, state number, frames presented, room), real clicks
+// and keys through xdotool, waits for passes that show a state or a room,
+// the game's memory and the processor time it used.
 #pragma once
 
 #include <spawn.h>
@@ -53,6 +54,7 @@ inline void Sleep(double ms) { std::this_thread::sleep_for(std::chrono::microsec
 struct frame {
   double time = 0;
   int state = 0;
+  int presented = 0;  // frames this pass presented: 0 when the picture stayed
   std::string room;
 };
 
@@ -64,8 +66,17 @@ inline std::vector<frame> ReadFrames(const fs::path& log) {
   while (std::getline(in, line)) {
     std::istringstream fields(line);
     frame f;
-    if (!(fields >> f.time >> f.state)) continue;
+    std::string third;
+    if (!(fields >> f.time >> f.state >> third)) continue;
     std::getline(fields >> std::ws, f.room);
+    // Runtimes before the log had a line per pass wrote one per presented
+    // frame, without the count: measuring them gives the figures to compare.
+    if (third.find_first_not_of("0123456789") == std::string::npos) {
+      f.presented = std::stoi(third);
+    } else {
+      f.presented = 1;
+      f.room = f.room.empty() ? third : third + " " + f.room;
+    }
     frames.push_back(f);
   }
   return frames;
@@ -139,13 +150,38 @@ class demoRun {
     return std::nullopt;
   }
 
-  // Frames per second of the frames in [from, from + seconds) showing `room`.
+  // Frames presented per second in [from, from + seconds) showing `room`.
   double Fps(double from, double seconds, const std::string& room) {
     Sleep(from + seconds * 1000 - Now() + 50);
     int count = 0;
     for (const frame& f : ReadFrames(FrameLog()))
-      if (f.time >= from && f.time < from + seconds * 1000 && f.state == kGameState && f.room == room) ++count;
+      if (f.time >= from && f.time < from + seconds * 1000 && f.state == kGameState && f.room == room)
+        count += f.presented;
     return count / seconds;
+  }
+
+  // The processor time the game has used so far (user and system), in seconds.
+  double ProcessorSeconds() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string all;
+    std::getline(stat, all);
+    // The fields after the command's name, which is in parentheses.
+    const size_t close = all.rfind(')');
+    if (pid_ <= 0 || close == std::string::npos) return 0;
+    std::istringstream fields(all.substr(close + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+      if (n == 14) user = std::stoull(field);
+      if (n == 15) system = std::stoull(field);
+    }
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+  }
+  // The share of one processor the game uses over the next `seconds`, in percent.
+  double BusyPercent(double seconds) {
+    const double before = ProcessorSeconds(), from = Now();
+    Sleep(seconds * 1000);
+    return (ProcessorSeconds() - before) * 100000.0 / (Now() - from);
   }
 
   // The time of the last frame showing `room` before `before`.

@@ -1,15 +1,17 @@
 // The demo game's speed as a player meets it, measured on the real program
 // with real clicks: the time from the start to the first presented frame of
 // the main menu, the time from a click on the street's door to the office's
-// first frame, the frames per second in each room, and the peak resident
-// memory of the whole play-through (main menu, new game, the street, the
-// door, the office, the quit confirmation). The figures are the last lines
-// of the output.
+// first frame, the frames per second in each room while the detective walks
+// across it, the share of a processor the game uses while nothing moves (the
+// main menu, the street after the walk), and the peak resident memory of the
+// whole play-through (main menu, new game, the street, the door, the office,
+// the quit confirmation). The figures are the last lines of the output.
 //
-// The game tells when it presents a frame through its frame log: the
-// environment variable HL_FRAME_LOG names a file that gets one line per
-// presented frame (monotonic milliseconds, state number, room). The main
-// loop sleeps 16 ms a pass, so about 60 frames per second is the ceiling.
+// The game tells what each pass of its main loop did through its frame log:
+// the environment variable HL_FRAME_LOG names a file that gets one line per
+// pass (monotonic milliseconds, state number, frames presented, room). A
+// pass begins 16 ms after the one before, so about 60 frames per second is
+// the ceiling.
 //
 // Run by hand, under a virtual X server (llvmpipe draws), after building
 // the runtime and the demo game:
@@ -28,7 +30,8 @@ namespace {
 
 using namespace demorun;
 
-constexpr double kRoomSeconds = 5;  // frames are counted over this long per room
+constexpr double kRoomSeconds = 5;   // frames are counted over this long per room
+constexpr double kStillSeconds = 10;  // the processor's use is measured over this long
 
 struct roundResult {
   double startToMenu = 0;
@@ -36,6 +39,8 @@ struct roundResult {
   double roomSwitch = 0;  // the street's last frame to the office's first
   double streetFps = 0;
   double officeFps = 0;
+  double menuBusy = 0;    // percent of one processor, nothing moving
+  double streetBusy = 0;
   double peakMegabytes = 0;
 };
 
@@ -52,13 +57,20 @@ bool PlayRound(roundResult& r) {
   if (!menu) return Fail("no main menu frame");
   r.startToMenu = *menu - *start;
   if (!run.FindWindow()) return Fail("no game window");
+  run.MoveTo(1150, 40);  // the sky: nothing lights up
   Sleep(1500);
+  r.menuBusy = run.BusyPercent(kStillSeconds);
 
   const double newGame = run.Click(640, 275);
   const auto street = run.WaitFrame(newGame, [](const frame& f) { return f.room == "Street"; });
   if (!street) return Fail("no street frame after New Game");
   Sleep(2000);
+  // Across the street: the walk takes longer than the counting.
+  run.Click(1000, 720);
   r.streetFps = run.Fps(Now(), kRoomSeconds, "Street");
+  run.MoveTo(1000, 100);
+  Sleep(12000);  // the walk ends
+  r.streetBusy = run.BusyPercent(kStillSeconds);
 
   const double door = run.Click(1070, 420);
   const auto office = run.WaitFrame(door, [](const frame& f) { return f.room == "Office"; });
@@ -66,6 +78,7 @@ bool PlayRound(roundResult& r) {
   r.doorToOffice = *office - door;
   r.roomSwitch = *office - run.LastFrame("Street", *office);
   Sleep(2000);
+  run.Click(200, 700);  // across the office
   r.officeFps = run.Fps(Now(), kRoomSeconds, "Office");
 
   run.Key("Escape");
@@ -101,8 +114,10 @@ int main(int argc, char** argv) {
     roundResult r;
     if (!PlayRound(r)) return 1;
     std::printf(
-        "round %d: menu %.0f ms, door %.0f ms (switch %.0f ms), street %.1f fps, office %.1f fps, peak %.1f MB\n", n,
-        r.startToMenu, r.doorToOffice, r.roomSwitch, r.streetFps, r.officeFps, r.peakMegabytes);
+        "round %d: menu %.0f ms, door %.0f ms (switch %.0f ms), street %.1f fps, office %.1f fps, still menu %.0f %%, "
+        "still street %.0f %%, peak %.1f MB\n",
+        n, r.startToMenu, r.doorToOffice, r.roomSwitch, r.streetFps, r.officeFps, r.menuBusy, r.streetBusy,
+        r.peakMegabytes);
     results.push_back(r);
   }
   std::printf("median of %d rounds:\n", rounds);
@@ -112,6 +127,8 @@ int main(int argc, char** argv) {
   std::printf("street's last frame to the office's first: %.0f ms\n", Median(results, &roundResult::roomSwitch));
   std::printf("frames per second in the street: %.1f\n", Median(results, &roundResult::streetFps));
   std::printf("frames per second in the office: %.1f\n", Median(results, &roundResult::officeFps));
+  std::printf("processor use, still main menu: %.0f %% of one core\n", Median(results, &roundResult::menuBusy));
+  std::printf("processor use, still street: %.0f %% of one core\n", Median(results, &roundResult::streetBusy));
   std::printf("peak resident memory: %.1f MB\n", Median(results, &roundResult::peakMegabytes));
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "graphics/rynFont.h"
 #include "graphics/rynModel.h"
 #include "input/rynInput.h"
+#include "platform/PlatformGLFrame.h"
 
 namespace {
 
@@ -280,6 +281,7 @@ void GraphicsRenderBegin(displayId id) {
   graphicsDisplay* d = Find(id);
   if (!d) return;
   if (GraphicsDisplayMakeCurrent(id)) {
+    PlatformGLFrameBegin(d->deviceContext);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     return;
   }
@@ -292,6 +294,9 @@ void GraphicsRenderBegin(displayId id) {
 void GraphicsRenderEnd(displayId id) {
   graphicsDisplay* d = Find(id);
   if (!d) return;
+  // A frame that draws the picture already on the screen is neither drawn
+  // nor presented.
+  if (!PlatformGLFrameEnd()) return;
   if (g.flush) glFlush();
   if (g.finish) glFinish();
   if (!PlatformGLSwapBuffers(d->deviceContext))

@@ -1,5 +1,6 @@
 #include "platform/Platform.h"
 #include "platform/PlatformInternal.h"
+#include "platform/PlatformGLFrame.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -40,7 +41,23 @@ bool CreateFolders(const std::string& path) {
   return fs::is_directory(path, ec);
 }
 
+// Events after which the window's picture must be presented again, even
+// when it is the same as before.
+bool PictureLost(uint8_t event) {
+  switch (event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED: return true;
+    default: return false;
+  }
+}
+
 platformEvent TranslateWindowEvent(const SDL_WindowEvent& w) {
+  if (PictureLost(w.event)) PlatformGLFrameInvalidate();
   platformEvent e;
   e.windowId = w.windowID;
   switch (w.event) {

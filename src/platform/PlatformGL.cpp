@@ -1,4 +1,5 @@
 #include "platform/PlatformGL.h"
+#include "platform/PlatformGLFrame.h"
 
 #include <GL/gl.h>
 
@@ -107,7 +108,9 @@ void ReadScaled(const platformGLTarget& t, glRect asked, GLenum format, int byte
 // clearing clears the picture's area, and reading pixels back gives the
 // picture at the size the game drew it.
 
-extern "C" void glViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
+namespace {
+
+void ViewportNow(GLint x, GLint y, GLsizei w, GLsizei h) {
   platformGLTarget t;
   if (!PlatformGLCurrentTarget(t)) {
     RawViewport(x, y, w, h);
@@ -124,7 +127,7 @@ extern "C" void glViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
 }
 
 // Clearing clears the picture: the window's bars stay black.
-extern "C" void glClear(GLbitfield mask) {
+void ClearNow(GLbitfield mask) {
   platformGLTarget t;
   if (!PlatformGLCurrentTarget(t) || !t.Scaled() || glIsEnabled(GL_SCISSOR_TEST)) {
     RawClear(mask);
@@ -147,7 +150,18 @@ extern "C" void glClear(GLbitfield mask) {
   RawScissor(box[0], box[1], box[2], box[3]);
 }
 
+}  // namespace
+
+extern "C" void glViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
+  if (!PlatformGLRecorder(&ViewportNow)(x, y, w, h)) ViewportNow(x, y, w, h);
+}
+
+extern "C" void glClear(GLbitfield mask) {
+  if (!PlatformGLRecorder(&ClearNow)(mask)) ClearNow(mask);
+}
+
 extern "C" void glGetIntegerv(GLenum name, GLint* values) {
+  PlatformGLFrameFlush();
   platformGLTarget t;
   if (name == GL_VIEWPORT && values && PlatformGLCurrentTarget(t) && t.Scaled()) {
     std::copy(t.viewport->begin(), t.viewport->end(), values);
@@ -157,6 +171,7 @@ extern "C" void glGetIntegerv(GLenum name, GLint* values) {
 }
 
 extern "C" void glReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, GLvoid* pixels) {
+  PlatformGLFrameFlush();
   platformGLTarget t;
   const int bytes = BytesPerPixel(format, type);
   if (bytes == 0 || w <= 0 || h <= 0 || !pixels || !PlatformGLCurrentTarget(t) || !t.Scaled()) {
@@ -170,76 +185,115 @@ bool PlatformGLLibraryLoaded() { return PlatformLibraryLoaded(glLibrary); }
 
 void* PlatformGLSymbol(const char* name) { return PlatformLibrarySymbol(glLibrary, name); }
 
-// Without the library every call does nothing and returns zero.
-#define HL_GL_VOID(name, params, args) HL_LIBRARY_VOID(glLibrary, name, params, args)
-#define HL_GL_VALUE(type, name, params, args) HL_LIBRARY_VALUE(glLibrary, {}, type, name, params, args)
+// Without the library every call does nothing and returns zero. Calls that
+// draw or set drawing state are recorded while a frame is (see
+// PlatformGLFrame.h); calls that make or change textures and display lists
+// carry out the recorded ones first and make the next frame a new picture;
+// queries (and glFlush, glFinish) carry out the recorded calls first, so
+// that they see their effect.
+#define HL_GL_RECORDED(name, params, args)                  \
+  extern "C" void name params {                             \
+    HL_LIBRARY_TARGET(glLibrary, name);                     \
+    if (!target || PlatformGLRecorder(target) args) return; \
+    target args;                                            \
+  }
+#define HL_GL_CHANGING(name, params, args) \
+  extern "C" void name params {            \
+    HL_LIBRARY_TARGET(glLibrary, name);    \
+    if (!target) return;                   \
+    PlatformGLFrameFlush();                \
+    PlatformGLFrameInvalidate();           \
+    target args;                           \
+  }
+#define HL_GL_CHANGING_VALUE(type, name, params, args) \
+  extern "C" type name params {                        \
+    HL_LIBRARY_TARGET(glLibrary, name);                \
+    if (!target) return {};                            \
+    PlatformGLFrameFlush();                            \
+    PlatformGLFrameInvalidate();                       \
+    return target args;                                \
+  }
+#define HL_GL_QUERY(name, params, args) \
+  extern "C" void name params {         \
+    HL_LIBRARY_TARGET(glLibrary, name); \
+    if (!target) return;                \
+    PlatformGLFrameFlush();             \
+    target args;                        \
+  }
+#define HL_GL_QUERY_VALUE(type, name, params, args) \
+  extern "C" type name params {                     \
+    HL_LIBRARY_TARGET(glLibrary, name);             \
+    if (!target) return {};                         \
+    PlatformGLFrameFlush();                         \
+    return target args;                             \
+  }
 
-HL_GL_VOID(glAlphaFunc, (GLenum func, GLclampf ref), (func, ref))
-HL_GL_VOID(glBegin, (GLenum mode), (mode))
-HL_GL_VOID(glBindTexture, (GLenum t, GLuint texture), (t, texture))
-HL_GL_VOID(glBlendFunc, (GLenum s, GLenum d), (s, d))
-HL_GL_VOID(glCallList, (GLuint list), (list))
-HL_GL_VOID(glClearColor, (GLclampf r, GLclampf g, GLclampf b, GLclampf a), (r, g, b, a))
-HL_GL_VOID(glClearDepth, (GLclampd depth), (depth))
-HL_GL_VOID(glColor3f, (GLfloat r, GLfloat g, GLfloat b), (r, g, b))
-HL_GL_VOID(glColor3ub, (GLubyte r, GLubyte g, GLubyte b), (r, g, b))
-HL_GL_VOID(glColor4f, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a))
-HL_GL_VOID(glColor4ub, (GLubyte r, GLubyte g, GLubyte b, GLubyte a), (r, g, b, a))
-HL_GL_VOID(glColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a))
-HL_GL_VOID(glCopyTexImage2D,
+HL_GL_RECORDED(glAlphaFunc, (GLenum func, GLclampf ref), (func, ref))
+HL_GL_RECORDED(glBegin, (GLenum mode), (mode))
+HL_GL_RECORDED(glBindTexture, (GLenum t, GLuint texture), (t, texture))
+HL_GL_RECORDED(glBlendFunc, (GLenum s, GLenum d), (s, d))
+HL_GL_RECORDED(glCallList, (GLuint list), (list))
+HL_GL_RECORDED(glClearColor, (GLclampf r, GLclampf g, GLclampf b, GLclampf a), (r, g, b, a))
+HL_GL_RECORDED(glClearDepth, (GLclampd depth), (depth))
+HL_GL_RECORDED(glColor3f, (GLfloat r, GLfloat g, GLfloat b), (r, g, b))
+HL_GL_RECORDED(glColor3ub, (GLubyte r, GLubyte g, GLubyte b), (r, g, b))
+HL_GL_RECORDED(glColor4f, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a))
+HL_GL_RECORDED(glColor4ub, (GLubyte r, GLubyte g, GLubyte b, GLubyte a), (r, g, b, a))
+HL_GL_RECORDED(glColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a))
+HL_GL_CHANGING(glCopyTexImage2D,
            (GLenum t, GLint level, GLenum format, GLint x, GLint y, GLsizei w, GLsizei h, GLint border),
            (t, level, format, x, y, w, h, border))
-HL_GL_VOID(glCullFace, (GLenum mode), (mode))
-HL_GL_VOID(glDeleteLists, (GLuint list, GLsizei range), (list, range))
-HL_GL_VOID(glDeleteTextures, (GLsizei n, const GLuint* textures), (n, textures))
-HL_GL_VOID(glDepthFunc, (GLenum func), (func))
-HL_GL_VOID(glDepthMask, (GLboolean flag), (flag))
-HL_GL_VOID(glDisable, (GLenum cap), (cap))
-HL_GL_VOID(glEnable, (GLenum cap), (cap))
-HL_GL_VOID(glEnd, (void), ())
-HL_GL_VOID(glEndList, (void), ())
-HL_GL_VOID(glFinish, (void), ())
-HL_GL_VOID(glFlush, (void), ())
-HL_GL_VALUE(GLuint, glGenLists, (GLsizei range), (range))
-HL_GL_VOID(glGenTextures, (GLsizei n, GLuint* textures), (n, textures))
-HL_GL_VALUE(GLenum, glGetError, (void), ())
-HL_GL_VOID(glGetFloatv, (GLenum name, GLfloat* values), (name, values))
-HL_GL_VALUE(const GLubyte*, glGetString, (GLenum name), (name))
-HL_GL_VOID(glHint, (GLenum t, GLenum mode), (t, mode))
-HL_GL_VALUE(GLboolean, glIsEnabled, (GLenum cap), (cap))
-HL_GL_VALUE(GLboolean, glIsList, (GLuint list), (list))
-HL_GL_VALUE(GLboolean, glIsTexture, (GLuint texture), (texture))
-HL_GL_VOID(glLineWidth, (GLfloat width), (width))
-HL_GL_VOID(glLoadIdentity, (void), ())
-HL_GL_VOID(glMatrixMode, (GLenum mode), (mode))
-HL_GL_VOID(glNewList, (GLuint list, GLenum mode), (list, mode))
-HL_GL_VOID(glOrtho, (GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f), (l, r, b, t, n, f))
-HL_GL_VOID(glPixelStorei, (GLenum name, GLint value), (name, value))
-HL_GL_VOID(glPointSize, (GLfloat size), (size))
-HL_GL_VOID(glPopAttrib, (void), ())
-HL_GL_VOID(glPopMatrix, (void), ())
-HL_GL_VOID(glPushAttrib, (GLbitfield mask), (mask))
-HL_GL_VOID(glPushMatrix, (void), ())
-HL_GL_VOID(glReadBuffer, (GLenum mode), (mode))
-HL_GL_VOID(glRotatef, (GLfloat angle, GLfloat x, GLfloat y, GLfloat z), (angle, x, y, z))
-HL_GL_VOID(glScalef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))
-HL_GL_VOID(glScissor, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))
-HL_GL_VOID(glShadeModel, (GLenum mode), (mode))
-HL_GL_VOID(glTexCoord2f, (GLfloat s, GLfloat t), (s, t))
-HL_GL_VOID(glTexCoord2i, (GLint s, GLint t), (s, t))
-HL_GL_VOID(glTexEnvi, (GLenum t, GLenum name, GLint value), (t, name, value))
-HL_GL_VOID(glTexImage2D,
+HL_GL_RECORDED(glCullFace, (GLenum mode), (mode))
+HL_GL_CHANGING(glDeleteLists, (GLuint list, GLsizei range), (list, range))
+HL_GL_CHANGING(glDeleteTextures, (GLsizei n, const GLuint* textures), (n, textures))
+HL_GL_RECORDED(glDepthFunc, (GLenum func), (func))
+HL_GL_RECORDED(glDepthMask, (GLboolean flag), (flag))
+HL_GL_RECORDED(glDisable, (GLenum cap), (cap))
+HL_GL_RECORDED(glEnable, (GLenum cap), (cap))
+HL_GL_RECORDED(glEnd, (void), ())
+HL_GL_CHANGING(glEndList, (void), ())
+HL_GL_QUERY(glFinish, (void), ())
+HL_GL_QUERY(glFlush, (void), ())
+HL_GL_CHANGING_VALUE(GLuint, glGenLists, (GLsizei range), (range))
+HL_GL_CHANGING(glGenTextures, (GLsizei n, GLuint* textures), (n, textures))
+HL_GL_QUERY_VALUE(GLenum, glGetError, (void), ())
+HL_GL_QUERY(glGetFloatv, (GLenum name, GLfloat* values), (name, values))
+HL_GL_QUERY_VALUE(const GLubyte*, glGetString, (GLenum name), (name))
+HL_GL_RECORDED(glHint, (GLenum t, GLenum mode), (t, mode))
+HL_GL_QUERY_VALUE(GLboolean, glIsEnabled, (GLenum cap), (cap))
+HL_GL_QUERY_VALUE(GLboolean, glIsList, (GLuint list), (list))
+HL_GL_QUERY_VALUE(GLboolean, glIsTexture, (GLuint texture), (texture))
+HL_GL_RECORDED(glLineWidth, (GLfloat width), (width))
+HL_GL_RECORDED(glLoadIdentity, (void), ())
+HL_GL_RECORDED(glMatrixMode, (GLenum mode), (mode))
+HL_GL_CHANGING(glNewList, (GLuint list, GLenum mode), (list, mode))
+HL_GL_RECORDED(glOrtho, (GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f), (l, r, b, t, n, f))
+HL_GL_RECORDED(glPixelStorei, (GLenum name, GLint value), (name, value))
+HL_GL_RECORDED(glPointSize, (GLfloat size), (size))
+HL_GL_RECORDED(glPopAttrib, (void), ())
+HL_GL_RECORDED(glPopMatrix, (void), ())
+HL_GL_RECORDED(glPushAttrib, (GLbitfield mask), (mask))
+HL_GL_RECORDED(glPushMatrix, (void), ())
+HL_GL_RECORDED(glReadBuffer, (GLenum mode), (mode))
+HL_GL_RECORDED(glRotatef, (GLfloat angle, GLfloat x, GLfloat y, GLfloat z), (angle, x, y, z))
+HL_GL_RECORDED(glScalef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))
+HL_GL_RECORDED(glScissor, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))
+HL_GL_RECORDED(glShadeModel, (GLenum mode), (mode))
+HL_GL_RECORDED(glTexCoord2f, (GLfloat s, GLfloat t), (s, t))
+HL_GL_RECORDED(glTexCoord2i, (GLint s, GLint t), (s, t))
+HL_GL_RECORDED(glTexEnvi, (GLenum t, GLenum name, GLint value), (t, name, value))
+HL_GL_CHANGING(glTexImage2D,
            (GLenum t, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border, GLenum format, GLenum type,
             const GLvoid* pixels),
            (t, level, internal, w, h, border, format, type, pixels))
-HL_GL_VOID(glTexParameterf, (GLenum t, GLenum name, GLfloat value), (t, name, value))
-HL_GL_VOID(glTexParameteri, (GLenum t, GLenum name, GLint value), (t, name, value))
-HL_GL_VOID(glTexSubImage2D,
+HL_GL_RECORDED(glTexParameterf, (GLenum t, GLenum name, GLfloat value), (t, name, value))
+HL_GL_RECORDED(glTexParameteri, (GLenum t, GLenum name, GLint value), (t, name, value))
+HL_GL_CHANGING(glTexSubImage2D,
            (GLenum t, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type,
             const GLvoid* pixels),
            (t, level, x, y, w, h, format, type, pixels))
-HL_GL_VOID(glTranslatef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))
-HL_GL_VOID(glVertex2f, (GLfloat x, GLfloat y), (x, y))
-HL_GL_VOID(glVertex2i, (GLint x, GLint y), (x, y))
-HL_GL_VOID(glVertex3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))
-HL_GL_VOID(glVertex3i, (GLint x, GLint y, GLint z), (x, y, z))
+HL_GL_RECORDED(glTranslatef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))
+HL_GL_RECORDED(glVertex2f, (GLfloat x, GLfloat y), (x, y))
+HL_GL_RECORDED(glVertex2i, (GLint x, GLint y), (x, y))
+HL_GL_RECORDED(glVertex3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))
+HL_GL_RECORDED(glVertex3i, (GLint x, GLint y, GLint z), (x, y, z))

@@ -36,9 +36,11 @@ void FrameLogStart() {
 void FrameLogStop() { g = frameLogState{}; }
 
 void FrameLogPass(uint64_t framesPresented, int32_t state, std::string (*room)()) {
-  if (!g.file || framesPresented == g.framesSeen) return;
+  if (!g.file) return;
+  const uint64_t presented = framesPresented - g.framesSeen;
   g.framesSeen = framesPresented;
   const std::string where = room ? room() : std::string();
-  std::fprintf(g.file.get(), "%.3f %d %s\n", MonotonicMilliseconds(), int(state), where.empty() ? "-" : where.c_str());
+  std::fprintf(g.file.get(), "%.3f %d %llu %s\n", MonotonicMilliseconds(), int(state),
+               static_cast<unsigned long long>(presented), where.empty() ? "-" : where.c_str());
   std::fflush(g.file.get());
 }

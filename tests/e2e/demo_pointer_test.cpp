@@ -9,8 +9,12 @@
 //   and centred between black bars, and clicks land on the buttons drawn
 //   under the pointer, whether the window grew or shrank.
 //
-// The game writes a line per presented frame (clock, state, room) to its
-// frame log: the states are read from there, the pictures from the window.
+// - A menu where nothing changes is not drawn again: no frame is presented
+//   while the pointer rests, and the first move is shown at once.
+//
+// The game writes a line per pass of its main loop (clock, state, frames
+// presented, room) to its frame log: the states are read from there, the
+// pictures from the window.
 // States: 15 main menu, 16 options, 18 quit question, 19 special features.
 #include <gtest/gtest.h>
 
@@ -19,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <utility>
@@ -100,8 +105,17 @@ class DemoPointerTest : public ::testing::Test {
       return !states.empty() && states.back() == state;
     });
   }
-  // Waits until the game has presented `count` more frames: input sent
-  // before has then been through several ticks.
+  // The frames presented by each pass so far.
+  std::vector<int> Presented() {
+    std::vector<int> presented;
+    for (const std::string& line : test::ReadLines(Frames())) {
+      int frames = 0;
+      if (std::sscanf(line.c_str(), "%*f %*d %d", &frames) == 1) presented.push_back(frames);
+    }
+    return presented;
+  }
+  // Waits until the game has made `count` more passes: input sent before
+  // has then been through several ticks.
   bool WaitFrames(size_t count) {
     const size_t seen = States().size();
     return WaitFor([&] { return States().size() >= seen + count; });
@@ -242,6 +256,26 @@ TEST_F(DemoPointerTest, AClickNobodyTakesIsNotTakenLaterByTheNextButton) {
     }
     game.Kill();
   }
+}
+
+TEST_F(DemoPointerTest, AStillMenuIsNotDrawnAgainAndAPointerMoveIsShownAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  MoveTo({1150, 40});  // the sky: no button lights up
+  ASSERT_TRUE(WaitFrames(30));
+  const size_t still = Presented().size();
+  ASSERT_TRUE(WaitFrames(60));
+  std::vector<int> presented = Presented();
+  const int whileStill = std::accumulate(presented.begin() + std::ptrdiff_t(still), presented.end(), 0);
+  EXPECT_EQ(whileStill, 0) << "frames presented while nothing changed, over " << presented.size() - still
+                           << " passes";
+
+  const size_t moved = presented.size();
+  MoveTo({1100, 60});
+  ASSERT_TRUE(WaitFrames(10));
+  presented = Presented();
+  const auto shown = std::find(presented.begin() + std::ptrdiff_t(moved), presented.end(), 1);
+  ASSERT_NE(shown, presented.end()) << "the pointer's move was never shown";
+  EXPECT_LE(shown - (presented.begin() + std::ptrdiff_t(moved)), 2) << "passes before the move was shown";
 }
 
 // The window is given sizes one after another from outside, as a tiling

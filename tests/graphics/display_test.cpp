@@ -276,3 +276,70 @@ TEST_F(DisplayTest, HardwareAccelerationIsAnsweredWithoutAWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frames that draw what the window shows already are not presented again;
+// any change (a quad moved, a texture filled anew, a read-back during the
+// frame) is, and the window keeps showing the last picture presented.
+TEST_F(DisplayTest, AFrameThatDrawsThePictureOnTheScreenIsNotPresentedAgain) {
+  const displayId id = Open(640, 480);
+  Pump();
+  ASSERT_TRUE(GraphicsDisplayMakeCurrent(id));
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  auto fill = [&](rgb colour) {
+    const uint8_t pixel[4] = {uint8_t(colour[0]), uint8_t(colour[1]), uint8_t(colour[2]), 255};
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  };
+  const rgb red{255, 0, 0}, blue{0, 0, 255};
+  fill(red);
+  // Draws a 100 x 100 quad of the texture at (left, 50); true when presented.
+  auto frame = [&](int left, bool readBack) {
+    const uint64_t before = PlatformGLFramesPresented();
+    GraphicsRenderBegin(id);
+    glViewport(0, 0, 640, 480);
+    GraphicsProjection2D(640, 480);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glColor4ub(255, 255, 255, 255);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0), glVertex2i(left, 50), glTexCoord2f(1, 0), glVertex2i(left + 100, 50);
+    glTexCoord2f(1, 1), glVertex2i(left + 100, 150), glTexCoord2f(0, 1), glVertex2i(left, 150);
+    glEnd();
+    if (readBack) {
+      EXPECT_EQ(PixelAt(left + 50, 480 - 100), blue);
+    }
+    GraphicsRenderEnd(id);
+    return PlatformGLFramesPresented() > before;
+  };
+  const struct {
+    const char* what;
+    bool refill;
+    int left;
+    bool readBack;
+    bool presented;
+  } steps[] = {
+      {"the first frame", false, 10, false, true},  {"the same again", false, 10, false, false},
+      {"the quad moved", false, 30, false, true},   {"the same again", false, 30, false, false},
+      {"the texture filled anew", true, 30, false, true}, {"the same again", false, 30, false, false},
+      {"read back during the frame", false, 30, true, true}, {"after a read-back", false, 30, false, true},
+      {"the same again", false, 30, false, false},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.refill) fill(blue);
+    EXPECT_EQ(frame(s.left, s.readBack), s.presented);
+  }
+  Pump();
+  int32_t left = 0, top = 0;
+  PlatformWindowGetPosition(MainDisplayWindow(id), left, top);
+  EXPECT_EQ(ScreenPixel(left + 80, top + 100), blue);
+  EXPECT_EQ(ScreenPixel(left + 200, top + 100), (rgb{0, 0, 0}));
+  glDeleteTextures(1, &texture);
+  EXPECT_TRUE(Errors().empty()) << Errors().front();
+}
+
+}  // namespace

@@ -1,5 +1,5 @@
-// The frame log: one line per pass that presented a frame, with the
-// monotonic clock, the state and the room; nothing at all without
+// The frame log: one line per pass, with the monotonic clock, the state,
+// the frames the pass presented and the room; nothing at all without
 // HL_FRAME_LOG or when its file cannot be made.
 #include <gtest/gtest.h>
 
@@ -42,31 +42,35 @@ class FrameLogTest : public ::testing::Test {
   test::TempDir dir;
 };
 
-TEST_F(FrameLogTest, WritesALinePerPresentedFrameWithClockStateAndRoom) {
+TEST_F(FrameLogTest, WritesALinePerPassWithClockStateFramesPresentedAndRoom) {
   const std::string path = (dir.path() / "frames.log").string();
   Start(path);
   const double before = MonotonicMilliseconds();
-  FrameLogPass(0, 15, Office);  // nothing presented yet
+  FrameLogPass(0, 15, Office);   // nothing presented yet
   FrameLogPass(1, 15, Nowhere);
-  FrameLogPass(1, 15, Nowhere);  // the same frame again
-  FrameLogPass(3, 6, Office);
+  FrameLogPass(1, 15, Nowhere);  // the picture on the screen was already this one
+  FrameLogPass(2, 6, Office);
   const double after = MonotonicMilliseconds();
-  EXPECT_EQ(roomAsked, 2);
+  EXPECT_EQ(roomAsked, 4);
 
   const std::vector<std::string> lines = test::ReadLines(path);
-  ASSERT_EQ(lines.size(), 2u);
-  const std::pair<int, std::string> expected[] = {{15, "-"}, {6, "Office"}};
+  ASSERT_EQ(lines.size(), 4u);
+  const struct {
+    int state, frames;
+    std::string room;
+  } expected[] = {{15, 0, "Office"}, {15, 1, "-"}, {15, 0, "-"}, {6, 1, "Office"}};
   double previous = before;
   for (size_t n = 0; n < lines.size(); ++n) {
     std::istringstream fields(lines[n]);
     double time = 0;
-    int state = 0;
+    int state = 0, frames = -1;
     std::string room;
-    ASSERT_TRUE(fields >> time >> state >> room) << lines[n];
+    ASSERT_TRUE(fields >> time >> state >> frames >> room) << lines[n];
     EXPECT_GE(time, previous - 0.001) << lines[n];
     EXPECT_LE(time, after + 0.001) << lines[n];
-    EXPECT_EQ(state, expected[n].first);
-    EXPECT_EQ(room, expected[n].second);
+    EXPECT_EQ(state, expected[n].state);
+    EXPECT_EQ(frames, expected[n].frames);
+    EXPECT_EQ(room, expected[n].room);
     previous = time;
   }
 }
