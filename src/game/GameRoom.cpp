@@ -66,6 +66,10 @@ void RoomCloseDepthModel() {
   g.depthModel = -1;
 }
 
+std::string RoomScriptFile(const std::string& room) {
+  return "Bin\\Rooms\\" + room + "\\Scripts\\" + room + ".vmc";
+}
+
 bool RoomLoad(const std::string& room) {
   ActionsClear();
   SoundEffectsCloseAll();
@@ -75,7 +79,7 @@ bool RoomLoad(const std::string& room) {
     ScriptRelease(current);
     GameScriptSet(kScriptRoom, -1);
   }
-  const std::string path = "Bin\\Rooms\\" + room + "\\Scripts\\" + room + ".vmc";
+  const std::string path = RoomScriptFile(room);
   scriptId id = ScriptOpen(path);
   if (id <= 0) {
     LogError("RoomLoad - Unable to load script \"" + path + "\".");
@@ -84,6 +88,21 @@ bool RoomLoad(const std::string& room) {
   }
   GameScriptSet(kScriptRoom, id);
   StateVariableSetString(kStateGame, "Script Room File", room);
+  return true;
+}
+
+bool RoomReloadScript() {
+  const scriptId current = GameScriptGet(kScriptRoom);
+  if (current <= 0) return false;
+  const std::string path = RoomScriptFile(StateVariableGetString(kStateGame, "Script Room File"));
+  // The new script is opened before the running one goes, so that a script
+  // that does not load leaves the room as it was.
+  const scriptId fresh = ScriptOpen(path);
+  if (fresh <= 0) return false;
+  ActionsClear();
+  SoundEffectsCloseAll();
+  ScriptRelease(current);
+  GameScriptSet(kScriptRoom, fresh);
   return true;
 }
 

@@ -50,7 +50,14 @@ void RoomReset();
 // Closes the depth-layer model (the game is cleared).
 void RoomCloseDepthModel();
 
+// The game file of a room's script: "Bin\\Rooms\\<room>\\Scripts\\<room>.vmc".
+std::string RoomScriptFile(const std::string& room);
 bool RoomLoad(const std::string& room);
+// Loads the current room's script file again in place of the running script
+// (the game state, agents and inventory stay as they are; actions and sound
+// effects end as on leaving the room); false, with the running script kept,
+// when there is none or the file does not load.
+bool RoomReloadScript();
 // The room asked for by the script, loaded at the next game tick.
 void RoomSetPending(const std::string& room);
 std::string RoomTakePending();

@@ -53,6 +53,15 @@ bool GameScriptLoad(gameScript which) {
   return id > 0;
 }
 
+bool GameScriptReload(gameScript which) {
+  if (!Valid(which) || which == kScriptRoom || !GameScriptLoaded(which)) return false;
+  const scriptId fresh = ScriptOpen(kFiles[size_t(which)]);
+  if (fresh <= 0) return false;
+  ScriptRelease(g.ids[size_t(which)]);
+  g.ids[size_t(which)] = fresh;
+  return true;
+}
+
 void GameScriptRelease(gameScript which) {
   if (!GameScriptLoaded(which)) return;
   ScriptRelease(g.ids[size_t(which)]);

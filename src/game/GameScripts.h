@@ -41,6 +41,9 @@ bool GameScriptLoaded(gameScript which);
 std::string GameScriptFile(gameScript which);
 // Loads a menu script unless it is loaded; false when it cannot be loaded.
 bool GameScriptLoad(gameScript which);
+// Loads a loaded menu script's file again in its place; false, with the
+// running script kept, when it is not loaded or the file does not load.
+bool GameScriptReload(gameScript which);
 // Releases a loaded script and sets its id to 0.
 void GameScriptRelease(gameScript which);
 void GameScriptsReleaseAll();

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "audio/rynAudio.h"
+#include "game/GameReload.h"
 #include "game/GameSaves.h"
 #include "game/UntGame.h"
 #include "framework/rynIni.h"
@@ -114,6 +115,7 @@ bool GameInit() {
   InputActionBind(g.screenshotAction, kInputP, 100);
 
   GameLayerRegister();
+  GameReloadStart();
 
   g.applicationFont = FontOpen(g.primaryDisplay, "Bin\\Common\\Fonts\\Cubes.fot");
   if (g.applicationFont == 0) return false;
@@ -127,6 +129,7 @@ bool GameStep() {
   stateId current = StateGetCurrent();
   if (current == kStateQuit || current == kStateError) return false;
   if (GraphicsTakeDisplaysLost()) GameDisplayReset(GraphicsIsFullscreen());
+  GameReloadStep();
   StateUpdate();
   // The tick's consumers (the scripts' input passes, the states' own keys
   // and clicks) have seen this tick's input: what none of them took goes,
@@ -151,6 +154,7 @@ bool GameQuitRequest() {
 
 void GameShutdown() {
   FrameLogStop();
+  GameReloadStop();
   GameClear();
   GameLayerReleaseScripts();
   graphicsMode mode = GraphicsDisplayGetMode(g.primaryDisplay, GraphicsDisplayGetModeIndex(g.primaryDisplay));

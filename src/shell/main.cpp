@@ -25,6 +25,8 @@ const char* const kUsage =
     "  -logLow           log every file read from disk\n"
     "  -flush, -finish   call glFlush / glFinish after each frame\n"
     "  -nocompile        draw models without display lists\n"
+    "  -reload           load a room's or menu page's compiled script again when its\n"
+    "                    file in the game folder is rewritten (for authors)\n"
     "  --help            show this text\n"
     "  --version         show the program's version\n"
     "\n"

@@ -165,8 +165,8 @@ class gameTest : public ::testing::Test {
   }
 
   // Starts the engine and the game; false when the start sequence failed.
-  bool Start() {
-    test::StartEngine(dir.path().string(), {"-quiet"});
+  bool Start(const std::vector<std::string>& switches = {"-quiet"}) {
+    test::StartEngine(dir.path().string(), switches);
     started_ = GameInit();
     return started_;
   }
