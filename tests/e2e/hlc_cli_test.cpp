@@ -30,7 +30,7 @@ const std::vector<std::string> kCommands = {
     "displays",    "font",         "font build",   "font info",     "game",       "game check", "game usage",
     "image",       "image info",   "image convert", "input",        "mat",        "mat build",  "mat info",
     "path",        "path check",   "path find",    "save",          "save info",  "save list",  "script",
-    "script build", "sheet",       "sheet info",   "sound",         "sound info", "sound play", "view",
+    "script build", "script routines", "sheet",       "sheet info",   "sound",         "sound info", "sound play", "view",
     "vmc",         "vmc asm",      "vmc dis",      "vmc run",       "vpa",        "vpa pack",   "vpa list",
     "vpa extract",
 };

@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 
+#include "game/GameRoutineList.h"
 #include "hlcCommand.h"
 #include "script/hlsCompiler.h"
 
@@ -91,6 +92,21 @@ int Build() {
   return 0;
 }
 
+// The reference of the app routines: all of them, or the one named.
+int Routines(const std::string& name) {
+  if (name.empty()) {
+    std::string text;
+    for (const gameRoutineDef& routine : GameRoutineList()) text += (text.empty() ? "" : "\n") + GameRoutineReference(routine);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+  }
+  const gameRoutineDef* routine = GameRoutineLookup(name);
+  if (!routine) return HlcFail("script routines", "no app routine is named \"" + name + "\"");
+  std::string text = GameRoutineReference(*routine);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return 0;
+}
+
 void DefineScript(CLI::App& script) {
   CLI::App* build = HlcSubcommand(
       script, "build", "compile a script into a script file",
@@ -104,6 +120,14 @@ void DefineScript(CLI::App& script) {
   build->add_option("-o", gArgs.out, "the script file to write")->type_name("OUT.vmc");
   build->add_flag("--listing", gArgs.listing, "print the text form with the source lines");
   HlcWork(build, Build);
+  CLI::App* routines = HlcSubcommand(
+      script, "routines", "print the reference of the game's app routines",
+      "Prints every app routine of the game, or the one NAME names (in any case): its\n"
+      "call with the parameters' types and names, its kind, what it does, and each\n"
+      "parameter in order with whether the routine reads (in) or writes (out) it.\n"
+      "Exit status 1 when no routine has that name.");
+  routines->add_option("NAME", gArgs.in, "the routine (all when left out)");
+  HlcWork(routines, [] { return Routines(gArgs.in); });
 }
 
 const hlcRegistration kReg{{"script", "compile the script language into script files", DefineScript}};
