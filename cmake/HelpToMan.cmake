@@ -3,8 +3,6 @@
 #   PROGRAM  the program to ask          NAME     its name
 #   SECTION  the manual section          SUMMARY  the one-line description
 #   VERSION  the version                 OUT      the page to write
-#   SUBCOMMANDS  when set, every command listed in the program's --help
-#                ("  <word>  ...") gets a section with "<program> <word> --help".
 
 function(roff_text text out)
   string(REPLACE "\\" "\\e" text "${text}")
@@ -26,14 +24,4 @@ roff_text("${main}" body)
 set(page ".TH \"${upper}\" \"${SECTION}\" \"\" \"${NAME} ${VERSION}\" \"Harbor Lane Casebook\"\n")
 string(APPEND page ".SH NAME\n${NAME} \\- ${SUMMARY}\n")
 string(APPEND page ".SH DESCRIPTION\n.nf\n${body}\n.fi\n")
-if(SUBCOMMANDS)
-  string(APPEND page ".SH COMMANDS\n")
-  string(REGEX MATCHALL "\n  [a-z][a-z-]*  " lines "${main}")
-  foreach(line IN LISTS lines)
-    string(STRIP "${line}" command)
-    help_of("${PROGRAM}" text ${command})
-    roff_text("${text}" text)
-    string(APPEND page ".SS ${NAME} ${command}\n.nf\n${text}\n.fi\n")
-  endforeach()
-endif()
 file(WRITE "${OUT}" "${page}")

@@ -13,7 +13,7 @@ add_custom_command(OUTPUT ${HL_GENERATED}/icons/hicolor/256x256/apps/harbor-lane
   COMMAND hl-icons ${HL_GENERATED}/icons/hicolor harbor-lane
   DEPENDS hl-icons COMMENT "Drawing the icons")
 
-# Manual pages from the --help texts.
+# The runtime's manual page from its --help text.
 function(hl_man_page program section summary)
   set(out ${HL_GENERATED}/man/man${section}/${program}.${section})
   add_custom_command(OUTPUT ${out}
@@ -25,7 +25,15 @@ function(hl_man_page program section summary)
   set_property(GLOBAL APPEND PROPERTY HL_MAN_PAGES ${out})
 endfunction()
 hl_man_page(harbor-lane 6 "play the Harbor Lane Casebook adventure")
-hl_man_page(hlc 1 "build and inspect the data files of Harbor Lane Casebook" -DSUBCOMMANDS=ON)
+# The toolkit writes its own page and its bash completion from the command
+# definitions its parser uses, so neither can drift from the program.
+add_custom_command(OUTPUT ${HL_GENERATED}/man/man1/hlc.1 ${HL_GENERATED}/bash-completion/completions/hlc
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${HL_GENERATED}/man/man1 ${HL_GENERATED}/bash-completion/completions
+  COMMAND hlc --man-page ${HL_GENERATED}/man/man1/hlc.1
+  COMMAND hlc --bash-completion ${HL_GENERATED}/bash-completion/completions/hlc
+  DEPENDS hlc COMMENT "Writing the manual page and the bash completion of hlc")
+set_property(GLOBAL APPEND PROPERTY HL_MAN_PAGES ${HL_GENERATED}/man/man1/hlc.1
+  ${HL_GENERATED}/bash-completion/completions/hlc)
 get_property(HL_MAN_PAGES GLOBAL PROPERTY HL_MAN_PAGES)
 
 configure_file(packaging/harbor-lane.metainfo.xml.in ${HL_GENERATED}/metainfo/${HL_APP_ID}.metainfo.xml @ONLY)
@@ -43,7 +51,7 @@ install(DIRECTORY ${HL_GENERATED}/icons/ DESTINATION share/icons)
 install(FILES ${HL_GENERATED}/metainfo/${HL_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${HL_GENERATED}/man/man6/harbor-lane.6 DESTINATION share/man/man6)
 install(FILES ${HL_GENERATED}/man/man1/hlc.1 DESTINATION share/man/man1)
-install(FILES packaging/hlc.bash-completion DESTINATION share/bash-completion/completions RENAME hlc)
+install(FILES ${HL_GENERATED}/bash-completion/completions/hlc DESTINATION share/bash-completion/completions)
 
 # Debian package: runtime dependencies computed from the binaries, plus the
 # libraries the program loads itself (libGL and a driver for it).

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <functional>
+#include <map>
 #include <utility>
 
 #include "framework/rynLog.h"
@@ -41,10 +42,25 @@ struct routineCall {
 
 using routineBody = std::function<void(const routineCall&)>;
 
+// The body of a routine for the registry of its kind; the one member of its
+// kind is set.
+struct routineHandler {
+  gameRoutineKind kind = kRoutineFunction;
+  scriptFunctionRoutine function;
+  scriptRenderProcedure render;
+  scriptAppObjRender objectRender = nullptr;
+  scriptAppObjInObject hitTest = nullptr;
+};
+
 struct routinesState {
   std::vector<gameRoutineInfo> table;
+  std::map<std::string, routineHandler> bodies;  // by name, while registering
 };
 routinesState g;
+
+void Body(const std::string& name, routineHandler handler) {
+  if (!g.bodies.emplace(name, std::move(handler)).second) LogError("GameRoutinesRegister - Two bodies for " + name + ".");
+}
 
 // The part of an object's name from a 1-based character position on.
 std::string NameFrom(const std::string& name, size_t position) {
@@ -52,21 +68,33 @@ std::string NameFrom(const std::string& name, size_t position) {
 }
 
 void Function(const std::string& name, routineBody body) {
-  g.table.push_back({name, kRoutineFunction});
-  ScriptAppRoutineRegister(name, [body = std::move(body)](scriptId s, int32_t t) {
+  routineHandler h;
+  h.function = [body = std::move(body)](scriptId s, int32_t t) {
     body(routineCall{s, t});
     return 1;
-  });
+  };
+  Body(name, std::move(h));
 }
 
 void ObjectRender(const std::string& name, scriptAppObjRender routine) {
-  g.table.push_back({name, kRoutineObjectRender});
-  ScriptAppObjRenderRegister(name, routine);
+  routineHandler h;
+  h.kind = kRoutineObjectRender;
+  h.objectRender = routine;
+  Body(name, std::move(h));
+}
+
+void ObjectHitTest(const std::string& name, scriptAppObjInObject routine) {
+  routineHandler h;
+  h.kind = kRoutineObjectHitTest;
+  h.hitTest = routine;
+  Body(name, std::move(h));
 }
 
 void RenderProcedure(const std::string& name, std::function<void()> draw) {
-  g.table.push_back({name, kRoutineRenderProcedure});
-  ScriptAppRenderRoutineRegister(name, [draw = std::move(draw)](int32_t, const std::string&) { draw(); });
+  routineHandler h;
+  h.kind = kRoutineRenderProcedure;
+  h.render = [draw = std::move(draw)](int32_t, const std::string&) { draw(); };
+  Body(name, std::move(h));
 }
 
 void GoTo(const std::string& name, stateId state) {
@@ -205,8 +233,9 @@ void RegisterStateRoutines() {
   Function("AppDontQuit", [](const routineCall&) { StateChange(stateId(MenuQuitOrigin())); });
   GoTo("AppGame", kStateGame);
   Function("AppGetDisplayId", [](const routineCall& c) { c.SetInt(1, GamePrimaryDisplay()); });
-  g.table.push_back({"AppInitGameState", kRoutineFunction});
-  ScriptAppRoutineRegister("AppInitGameState", [](scriptId, int32_t) { return FileGameStateInit() ? 1 : 0; });
+  routineHandler init;
+  init.function = [](scriptId, int32_t) { return FileGameStateInit() ? 1 : 0; };
+  Body("AppInitGameState", std::move(init));
   GoTo("AppJournal", kStateJournal);
   GoTo("AppJournalHints", kStateJournalHints);
   GoTo("AppJournalInvestigations", kStateJournalInvestigations);
@@ -283,21 +312,14 @@ void RegisterLastRoutines() {
   });
 }
 
-}  // namespace
-
-void GameRoutinesReset() { g = {}; }
-
-const std::vector<gameRoutineInfo>& GameRoutineTable() { return g.table; }
-
-void GameRoutinesRegister() {
-  g.table.clear();
+// Every body of this module, by name.
+void DefineBodies() {
   ObjectRender("AppRenderAgents", RenderAgents);
   ObjectRender("AppRenderConceptArt", RenderConceptArt);
   ObjectRender("AppRenderInventory", RenderInventory);
   ObjectRender("AppRenderSave", RenderSave);
   ObjectRender("AppRenderSaveDialog", RenderSaveDialog);
-  g.table.push_back({"AppInObjectAgents", kRoutineObjectHitTest});
-  ScriptAppObjInObjectRegister("AppInObjectAgents", InObjectAgents);
+  ObjectHitTest("AppInObjectAgents", InObjectAgents);
   Function("AppLog", [](const routineCall& c) { LogError(c.Text(1)); });
   UnlockList("AppAchievement", &gameOptions::achievements);
   Function("AppActionsDone", [](const routineCall& c) { c.SetBool(1, !ActionsPending(c.script, c.thread)); });
@@ -309,4 +331,40 @@ void GameRoutinesRegister() {
   RegisterRoomRoutines();
   RegisterSaveRoutines();
   RegisterLastRoutines();
+}
+
+// Registers one routine of the list with the registry of its kind.
+void Register(const gameRoutineDef& routine, const routineHandler& h) {
+  switch (routine.kind) {
+    case kRoutineFunction: ScriptAppRoutineRegister(routine.name, h.function); break;
+    case kRoutineObjectRender: ScriptAppObjRenderRegister(routine.name, h.objectRender); break;
+    case kRoutineRenderProcedure: ScriptAppRenderRoutineRegister(routine.name, h.render); break;
+    case kRoutineObjectHitTest: ScriptAppObjInObjectRegister(routine.name, h.hitTest); break;
+  }
+  g.table.push_back({routine.name, routine.kind});
+}
+
+}  // namespace
+
+void GameRoutinesReset() { g = {}; }
+
+const std::vector<gameRoutineInfo>& GameRoutineTable() { return g.table; }
+
+void GameRoutinesRegister() {
+  g.table.clear();
+  g.bodies.clear();
+  DefineBodies();
+  for (const gameRoutineDef& routine : GameRoutineList()) {
+    auto body = g.bodies.find(routine.name);
+    if (body == g.bodies.end() || body->second.kind != routine.kind) {
+      LogError(std::string("GameRoutinesRegister - No ") + GameRoutineKindName(routine.kind) + " body for " +
+               routine.name + ".");
+      continue;
+    }
+    Register(routine, body->second);
+    g.bodies.erase(body);
+  }
+  for (const auto& [name, body] : g.bodies)
+    LogError("GameRoutinesRegister - " + name + " is not in the routine list; it is not registered.");
+  g.bodies.clear();
 }

@@ -20,21 +20,19 @@
 #include <string>
 #include <vector>
 
-enum gameRoutineKind : int32_t {
-  kRoutineFunction = 0,
-  kRoutineObjectRender,
-  kRoutineRenderProcedure,
-  kRoutineObjectHitTest,
-};
+#include "game/GameRoutineList.h"
 
 struct gameRoutineInfo {
   std::string name;
   gameRoutineKind kind;
 };
 
-// Registers every routine with the script engine, in table order.
+// Registers every routine of the routine list (GameRoutineList) with the
+// script engine, in the list's order, each with the body this module has for
+// it; a routine without a body, or a body without a routine in the list, is
+// logged as an error and left out.
 void GameRoutinesRegister();
-// The routines in registration order.
+// The routines registered, in registration order.
 const std::vector<gameRoutineInfo>& GameRoutineTable();
 // Start-up: the action counter and list, the sample sounds and the rest of
 // the routines' own state.

@@ -61,7 +61,7 @@ TEST(Diagnostics, InputPrintsTheEventsOfAKeyAndAClick) {
 
 TEST(Diagnostics, InputRefusesUnknownArguments) {
   test::runResult r = test::Run({test::HlcPath(), "input", "--seconds", "x"});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("hlc input:"), std::string::npos);
 }
 

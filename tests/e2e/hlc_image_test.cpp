@@ -145,15 +145,27 @@ TEST_F(HlcImageTest, ErrorsExitWithStatusOne) {
       {"missing file", {"info", Path("none.bmp")}},
       {"unsupported extension", {"info", Path("pic.png")}},
       {"no such frame", {"convert", Path("pic.bmp"), Path("x.ppm"), "--frame", "2"}},
-      {"bad frame number", {"convert", Path("pic.bmp"), Path("x.ppm"), "--frame", "two"}},
       {"unknown output type", {"convert", Path("pic.bmp"), Path("x.png")}},
       {"missing convert file", {"convert", Path("none.tga"), Path("x.ppm")}},
-      {"unknown subcommand", {"show", Path("pic.bmp")}},
   };
   for (auto& c : cases) {
     test::runResult r = Hlc(c.args);
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_TRUE(r.err.starts_with("hlc image: ")) << c.what << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << c.what;
+  }
+}
+
+TEST_F(HlcImageTest, UsageErrorsExitWithStatusTwo) {
+  struct { const char* what; std::vector<std::string> args; } cases[] = {
+      {"bad frame number", {"convert", Path("pic.bmp"), Path("x.ppm"), "--frame", "two"}},
+      {"frame 0", {"convert", Path("pic.bmp"), Path("x.ppm"), "--frame", "0"}},
+      {"unknown subcommand", {"show", Path("pic.bmp")}},
+  };
+  for (auto& c : cases) {
+    test::runResult r = Hlc(c.args);
+    EXPECT_EQ(r.status, 2) << c.what;
+    EXPECT_TRUE(r.err.starts_with("hlc image")) << c.what << ": " << r.err;
     EXPECT_TRUE(r.out.empty()) << c.what;
   }
 }

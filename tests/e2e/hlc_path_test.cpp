@@ -131,7 +131,7 @@ TEST_F(HlcPathTest, FindPrintsTheWalkOrTheGamesMessage) {
   r = Hlc({"path", "find", room.string(), "20", "50", "180", "50"});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(Has(r.err, "The click position is in a place that cannot see any nodes in the path tree.")) << r.err;
-  EXPECT_EQ(Hlc({"path", "find", room.string(), "a", "50", "180", "50"}).status, 1);
+  EXPECT_EQ(Hlc({"path", "find", room.string(), "a", "50", "180", "50"}).status, 2);  // a usage error
 }
 
 TEST_F(HlcPathTest, SheetInfoPrintsFramesAnchorsAndTheGamesMessages) {

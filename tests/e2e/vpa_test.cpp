@@ -155,8 +155,8 @@ TEST(HlcVpa, ExtractRefusesNamesThatWouldLeaveTheFolder) {
 
 TEST(HlcVpa, BadArgumentsPrintUsage) {
   test::runResult r = test::Run({test::HlcPath(), "vpa", "frobnicate"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Usage"), std::string::npos);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("unknown subcommand \"frobnicate\""), std::string::npos) << r.err;
   r = test::Run({test::HlcPath(), "vpa", "--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("extract"), std::string::npos);

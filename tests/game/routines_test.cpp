@@ -9,6 +9,11 @@
 #include "game/GameRoutines.h"
 #include "script/rynScriptRoutines.h"
 #include "shell/GameMain.h"
+#include "support/TestSupport.h"
+
+#include <algorithm>
+#include <map>
+#include <sstream>
 
 namespace {
 
@@ -84,6 +89,84 @@ TEST_F(RoutinesTest, EveryRoutineIsRegisteredUnderItsNameAndKind) {
   const auto& table = GameRoutineTable();
   ASSERT_EQ(table.size(), 99u);
   for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(table[i].name, kExpected[i].name);
+}
+
+// The routine reference "hlc script routines" prints, split into entries by
+// routine name.
+std::map<std::string, std::string> ReferenceEntries(const std::string& text, std::vector<std::string>& order) {
+  std::map<std::string, std::string> entries;
+  std::istringstream in(text);
+  std::string name;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty()) continue;
+    if (line[0] != ' ') {
+      name = line.substr(0, line.find('('));
+      order.push_back(name);
+    }
+    entries[name] += line + "\n";
+  }
+  return entries;
+}
+
+// The reference lists exactly the routines the game registers, in its
+// order, each with its kind and one line per parameter of its call.
+TEST_F(RoutinesTest, TheReferenceListsEveryRegisteredRoutineWithItsParameters) {
+  test::StartEngine(dir.path().string(), {"-quiet"});
+  GameRoutinesRegister();
+  const std::vector<gameRoutineInfo> registered = GameRoutineTable();
+  test::runResult r = test::Run({test::HlcPath(), "script", "routines"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> order;
+  std::map<std::string, std::string> entries = ReferenceEntries(r.out, order);
+  ASSERT_EQ(order.size(), registered.size());
+  const char* kinds[] = {"function routine", "object render routine", "render procedure", "object hit-test routine"};
+  for (size_t i = 0; i < registered.size(); ++i) {
+    const gameRoutineInfo& routine = registered[i];
+    SCOPED_TRACE(routine.name);
+    EXPECT_EQ(order[i], routine.name);
+    const std::string& entry = entries[routine.name];
+    const std::string head = entry.substr(0, entry.find('\n'));
+    EXPECT_TRUE(head.ends_with(std::string("): ") + kinds[routine.kind])) << head;
+    // One "parameter N:" line per parameter of the call, numbered from 1.
+    const std::string call = head.substr(0, head.find("): "));
+    const std::string inside = call.substr(call.find('(') + 1);
+    const size_t count = inside.empty() ? 0 : size_t(std::count(inside.begin(), inside.end(), ',')) + 1;
+    for (size_t n = 1; n <= count + 1; ++n)
+      EXPECT_EQ(entry.find("  parameter " + std::to_string(n) + ": ") != std::string::npos, n <= count) << entry;
+  }
+}
+
+TEST(RoutineReference, OneRoutineByNameAndAnUnknownName) {
+  struct referenceCase {
+    const char* name;
+    int status;
+    const char* out;
+    const char* err;
+  };
+  const referenceCase cases[] = {
+      {"AppLog", 0,
+       "AppLog(text text): function routine\n  writes the text to the log as an error line\n"
+       "  parameter 1: text, text, in\n",
+       ""},
+      {"appagentgetposition", 0,
+       "AppAgentGetPosition(text agent, out int x, out int y): function routine\n"
+       "  the agent's position; 0 and 0 for an unknown agent\n"
+       "  parameter 1: agent, text, in\n  parameter 2: x, int, out\n  parameter 3: y, int, out\n",
+       ""},
+      {"AppSoundPlayNoWait", 0,
+       "AppSoundPlayNoWait(text file, unused, out int sound): function routine\n"
+       "  plays a sound effect that nothing waits for; writes parameter 3, parameter 2 is not read\n"
+       "  parameter 1: file, text, in\n  parameter 2: unused, neither read nor written\n"
+       "  parameter 3: sound, int, out\n",
+       ""},
+      {"AppNoSuch", 1, "", "hlc script routines: no app routine is named \"AppNoSuch\"\n"},
+  };
+  for (const referenceCase& c : cases) {
+    test::runResult r = test::Run({test::HlcPath(), "script", "routines", c.name});
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+  }
 }
 
 // A script whose start code calls routines and logs their answers.

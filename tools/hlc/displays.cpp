@@ -8,14 +8,7 @@
 
 namespace {
 
-const char* const kUsage =
-    "Usage: hlc displays\n"
-    "Lists every monitor as \"monitor <n>: <width>x<height> at <left>,<top>\" (\"primary\"\n"
-    "on the primary one), then the display modes the game offers on it, one line\n"
-    "each: \"  mode <index>: <width>x<height> <bits>-bit color\".\n";
-
-int RunDisplays(const hlcArgs& args) {
-  if (!args.empty()) return HlcFail("displays", "takes no arguments");
+int RunDisplays() {
   HlcEngineStart(".", {}, kModulesVideo);
   if (!PlatformVideoStarted()) {
     HlcEngineStop();
@@ -32,6 +25,14 @@ int RunDisplays(const hlcArgs& args) {
   return 0;
 }
 
-const hlcRegistration kReg{{"displays", "list the monitors and their display modes", RunDisplays, kUsage}};
+void DefineDisplays(CLI::App& displays) {
+  displays.footer(
+      "Lists every monitor as \"monitor <n>: <width>x<height> at <left>,<top>\" (\"primary\"\n"
+      "on the primary one), then the display modes the game offers on it, one line\n"
+      "each: \"  mode <index>: <width>x<height> <bits>-bit color\".");
+  HlcWork(&displays, RunDisplays);
+}
+
+const hlcRegistration kReg{{"displays", "list the monitors and their display modes", DefineDisplays}};
 
 }  // namespace

@@ -155,29 +155,32 @@ int Info(const std::string& path) {
   return 0;
 }
 
-int RunFont(const hlcArgs& args) {
-  if (args.size() == 2 && args[0] == "info") return Info(args[1]);
-  if (args.size() >= 4 && args[0] == "build") {
-    int first = 32, last = 255;
-    for (size_t i = 4; i + 1 < args.size(); i += 2) {
-      if (args[i] == "--first" && UtilIsInteger(args[i + 1])) first = UtilIntegerValue(args[i + 1]);
-      else if (args[i] == "--last" && UtilIsInteger(args[i + 1])) last = UtilIntegerValue(args[i + 1]);
-      else return HlcFail("font", "unknown option " + args[i]);
-    }
-    if ((args.size() - 4) % 2 != 0) return HlcFail("font", "option without value");
-    if (!UtilIsPositiveInteger(args[2])) return HlcFail("font", "PIXELS must be a positive integer");
-    return Build(args[1], UtilIntegerValue(args[2]), args[3], first, last);
-  }
-  return HlcFail("font", "usage: hlc font build TTF PIXELS OUT.fot [--first N] [--last N] | hlc font info FOT");
+struct fontArgs {
+  std::string file;
+  int pixels = 0;
+  std::string out;
+  int first = 32;
+  int last = 255;
+};
+fontArgs gArgs;
+
+void DefineFont(CLI::App& font) {
+  CLI::App* build = HlcSubcommand(font, "build", "render a TrueType font into a bitmap font",
+                                  "Renders the TrueType font at PIXELS pixels into a bitmap font; codes 128 to\n"
+                                  "255 are Windows-1252 characters.");
+  HlcArgument(build, "TTF", gArgs.file, "the TrueType font");
+  HlcArgument(build, "PIXELS", gArgs.pixels, "the size in pixels")->check(CLI::Range(1, INT32_MAX).description(""));
+  HlcArgument(build, "OUT.fot", gArgs.out, "the bitmap font to write");
+  build->add_option("--first", gArgs.first, "the first character code (default 32)")->type_name("N");
+  build->add_option("--last", gArgs.last, "the last character code (default 255)")->type_name("N");
+  HlcWork(build, [] { return Build(gArgs.file, gArgs.pixels, gArgs.out, gArgs.first, gArgs.last); });
+  CLI::App* info = HlcSubcommand(font, "info", "describe a bitmap font",
+                                 "Prints the font's name, first and last character, height, number of images\n"
+                                 "and the width of each character.");
+  HlcArgument(info, "FOT", gArgs.file, "the bitmap font");
+  HlcWork(info, [] { return Info(gArgs.file); });
 }
 
-const hlcRegistration kFont{{"font", "build bitmap fonts from TrueType, inspect them", RunFont,
-                             "Usage:\n"
-                             "  hlc font build TTF PIXELS OUT.fot [--first 32] [--last 255]\n"
-                             "      renders the TrueType font at PIXELS pixels into a bitmap font;\n"
-                             "      codes 128 to 255 are Windows-1252 characters\n"
-                             "  hlc font info FOT\n"
-                             "      prints the font's name, first and last character, height,\n"
-                             "      number of images and the width of each character\n"}};
+const hlcRegistration kFont{{"font", "build bitmap fonts from TrueType, inspect them", DefineFont}};
 
 }  // namespace

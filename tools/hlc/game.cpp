@@ -387,27 +387,30 @@ int Usage(const std::string& folder) {
   return c.problems.empty() ? 0 : 1;
 }
 
-int RunGame(const hlcArgs& args) {
-  if (args.size() == 2 && args[0] == "check") return Check(args[1]);
-  if (args.size() == 2 && args[0] == "usage") return Usage(args[1]);
-  return HlcFail("game", "usage: hlc game check FOLDER | hlc game usage FOLDER");
+std::string gFolder;
+
+void DefineGame(CLI::App& game) {
+  CLI::App* check = HlcSubcommand(
+      game, "check", "check a game folder as the game reads it",
+      "Checks a game folder as the game reads it (patch folders, archives, loose\n"
+      "files): the game start and menu scripts are there; every script names only\n"
+      "files that are there (objects' pictures, maps, fonts, textures, and file\n"
+      "names written out in its code); every file reads as its kind (pictures,\n"
+      "fonts, region maps, scripts, exposure sheets \".xsh\", path trees, sounds);\n"
+      "every picture shows as drawn, or its line names the file that names it\n"
+      "and the reason (\"will not show: progressive JPEG\");\n"
+      "every room's maps are 1280 x 800 and its path tree passes \"hlc path check\".\n"
+      "Prints one line per problem; exit status 1 when there is one.");
+  HlcArgument(check, "FOLDER", gFolder, "the game folder");
+  HlcWork(check, [] { return Check(gFolder); });
+  CLI::App* usage = HlcSubcommand(
+      game, "usage", "count the scripts using each object type and app routine",
+      "Counts the scripts that use each object type and each app routine (called\n"
+      "from code or named by a Render or AppObj object) and lists the unused ones.");
+  HlcArgument(usage, "FOLDER", gFolder, "the game folder");
+  HlcWork(usage, [] { return Usage(gFolder); });
 }
 
-const char kUsage[] =
-    "usage: hlc game check FOLDER\n"
-    "  checks a game folder as the game reads it (patch folders, archives, loose\n"
-    "  files): the game start and menu scripts are there; every script names only\n"
-    "  files that are there (objects' pictures, maps, fonts, textures, and file\n"
-    "  names written out in its code); every file reads as its kind (pictures,\n"
-    "  fonts, region maps, scripts, exposure sheets \".xsh\", path trees, sounds);\n"
-    "  every picture shows as drawn, or its line names the file that names it\n"
-    "  and the reason (\"will not show: progressive JPEG\");\n"
-    "  every room's maps are 1280 x 800 and its path tree passes \"hlc path check\".\n"
-    "  Prints one line per problem; exit status 1 when there is one.\n"
-    "usage: hlc game usage FOLDER\n"
-    "  counts the scripts that use each object type and each app routine (called\n"
-    "  from code or named by a Render or AppObj object) and lists the unused ones.\n";
-
-const hlcRegistration kReg{{"game", "check a whole game folder", RunGame, kUsage}};
+const hlcRegistration kReg{{"game", "check a whole game folder", DefineGame}};
 
 }  // namespace

@@ -7,6 +7,7 @@
 // A frame the game will not show as drawn comes with the decoder's reason
 // (imageRefusal): info names it and exits with status 1, convert refuses
 // the frame.
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
@@ -26,23 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const char kUsage[] =
-    "Usage: hlc image info FILE\n"
-    "       hlc image convert FILE OUT [--frame N]\n"
-    "\n"
-    "info     prints one line per frame: \"frame <n>: <width>x<height> <bits>-bit\",\n"
-    "         followed by \" failed\" for a failure placeholder and by \": <reason>\"\n"
-    "         for a frame the game will not show as drawn (a progressive JPEG, an\n"
-    "         RLE-compressed bitmap, a file cut short, ...); the exit status is 1\n"
-    "         when there is such a frame.\n"
-    "convert  writes frame N (default 1) as binary PPM when OUT ends in .ppm, or as\n"
-    "         PAM with TUPLTYPE RGB_ALPHA when it ends in .pam (the decoded alpha\n"
-    "         byte as it is, 0 where the format has none). A frame the game will\n"
-    "         not show as drawn is refused with the reason, and no OUT is left.\n"
-    "\n"
-    "FILE is read the way the engine reads game files; its extension chooses the\n"
-    "decoder (.ani .bmp .cur .gif .ico .jpg .pcx .tga).\n";
 
 int Fail(const std::string& message) { return HlcFail("image", message); }
 
@@ -173,20 +157,7 @@ int ConvertJpeg(const std::string& file, const std::string& out, bool alpha) {
   return 0;
 }
 
-int Convert(const hlcArgs& args) {
-  if (args.size() != 3 && args.size() != 5) return Fail("convert needs FILE OUT [--frame N]");
-  int wanted = 1;
-  if (args.size() == 5) {
-    if (args[3] != "--frame") return Fail("unknown option \"" + args[3] + "\"");
-    try {
-      size_t used = 0;
-      wanted = std::stoi(args[4], &used);
-      if (used != args[4].size()) wanted = 0;
-    } catch (...) {
-      wanted = 0;
-    }
-    if (wanted < 1) return Fail("--frame needs a number from 1");
-  }
+int Convert(const hlcArgs& args, int wanted) {
   const std::string& out = args[2];
   std::string ext = UtilUpperCase(fs::path(out).extension().string());
   if (ext != ".PPM" && ext != ".PAM") return Fail("OUT must end in .ppm or .pam");
@@ -203,13 +174,40 @@ int Convert(const hlcArgs& args) {
   return 0;
 }
 
-int RunImage(const hlcArgs& args) {
-  if (args.empty()) return Fail("missing subcommand (info or convert)");
-  if (args[0] == "info") return Info(args);
-  if (args[0] == "convert") return Convert(args);
-  return Fail("unknown subcommand \"" + args[0] + "\"");
+struct imageArgs {
+  std::string file;
+  std::string out;
+  int frame = 1;
+};
+imageArgs gArgs;
+
+void DefineImage(CLI::App& image) {
+  CLI::App* info = HlcSubcommand(
+      image, "info", "describe every frame of an image",
+      "Prints one line per frame: \"frame <n>: <width>x<height> <bits>-bit\", followed\n"
+      "by \" failed\" for a failure placeholder and by \": <reason>\" for a frame the game\n"
+      "will not show as drawn (a progressive JPEG, an RLE-compressed bitmap, a file\n"
+      "cut short, ...); the exit status is 1 when there is such a frame.\n"
+      "FILE is read the way the engine reads game files; its extension chooses the\n"
+      "decoder (.ani .bmp .cur .gif .ico .jpg .pcx .tga).");
+  HlcArgument(info, "FILE", gArgs.file, "the image");
+  HlcWork(info, [] { return Info({"info", gArgs.file}); });
+  CLI::App* convert = HlcSubcommand(
+      image, "convert", "write a frame as PPM or PAM",
+      "Writes frame N (default 1) as binary PPM when OUT ends in .ppm, or as PAM with\n"
+      "TUPLTYPE RGB_ALPHA when it ends in .pam (the decoded alpha byte as it is, 0\n"
+      "where the format has none). A frame the game will not show as drawn is\n"
+      "refused with the reason, and no OUT is left.\n"
+      "FILE is read the way the engine reads game files; its extension chooses the\n"
+      "decoder (.ani .bmp .cur .gif .ico .jpg .pcx .tga).");
+  HlcArgument(convert, "FILE", gArgs.file, "the image");
+  HlcArgument(convert, "OUT", gArgs.out, "the picture to write (.ppm or .pam)");
+  convert->add_option("--frame", gArgs.frame, "the frame to write, from 1")
+      ->type_name("N")
+      ->check(CLI::Range(1, INT_MAX).description(""));
+  HlcWork(convert, [] { return Convert({"convert", gArgs.file, gArgs.out}, gArgs.frame); });
 }
 
-const hlcRegistration kReg{{"image", "show and convert images as the engine decodes them", RunImage, kUsage}};
+const hlcRegistration kReg{{"image", "show and convert images as the engine decodes them", DefineImage}};
 
 }  // namespace

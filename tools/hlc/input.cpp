@@ -14,21 +14,10 @@
 
 namespace {
 
-const char* const kUsage =
-    "Usage: hlc input [--seconds N]\n"
-    "Opens a window and prints every input event the game receives in it as\n"
-    "\"<code> <name> <value>\", and each action event of \"Menu Controls\" as\n"
-    "\"action <name> <value>\", until the window is closed or N seconds passed.\n";
+int32_t gSeconds = 0;
 
-int RunInput(const hlcArgs& args) {
-  int32_t seconds = 0;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--seconds" && i + 1 < args.size() && UtilIsPositiveInteger(args[i + 1])) {
-      seconds = UtilIntegerValue(args[++i]);
-    } else {
-      return HlcFail("input", "unknown argument \"" + args[i] + "\" (see hlc input --help)");
-    }
-  }
+int RunInput() {
+  const int32_t seconds = gSeconds;
   HlcEngineStart(".");
   displayId display = MainThreadDisplayAdd(MainGetPrimaryMonitorId(), "Input", true);
   if (display == -1) {
@@ -69,6 +58,15 @@ int RunInput(const hlcArgs& args) {
   return 0;
 }
 
-const hlcRegistration kReg{{"input", "print the input events the game receives", RunInput, kUsage}};
+void DefineInput(CLI::App& input) {
+  input.add_option("--seconds", gSeconds, "stop after N seconds")->type_name("N")->check(CLI::Range(1, INT32_MAX).description(""));
+  input.footer(
+      "Opens a window and prints every input event the game receives in it as\n"
+      "\"<code> <name> <value>\", and each action event of \"Menu Controls\" as\n"
+      "\"action <name> <value>\", until the window is closed or N seconds passed.");
+  HlcWork(&input, RunInput);
+}
+
+const hlcRegistration kReg{{"input", "print the input events the game receives", DefineInput}};
 
 }  // namespace

@@ -128,20 +128,28 @@ int Info(const std::string& path) {
   return 0;
 }
 
-int RunMat(const hlcArgs& args) {
-  if (args.size() == 2 && args[0] == "info") return Info(args[1]);
-  if (args.size() == 3 && args[0] == "build") return Build(args[1], args[2], "");
-  if (args.size() == 5 && args[0] == "build" && args[3] == "--names") return Build(args[1], args[2], args[4]);
-  return HlcFail("mat", "usage: hlc mat build IMAGE OUT.mat [--names FILE] | hlc mat info MAT");
+struct matArgs {
+  std::string image;
+  std::string out;
+  std::string names;
+};
+matArgs gArgs;
+
+void DefineMat(CLI::App& mat) {
+  CLI::App* build = HlcSubcommand(mat, "build", "build a region map from an indexed picture",
+                                  "IMAGE is an 8-bit indexed BMP or PCX; every palette colour it uses becomes an\n"
+                                  "entry (in palette order); FILE names entries by palette index, one\n"
+                                  "\"<index> <name>\" per line.");
+  HlcArgument(build, "IMAGE", gArgs.image, "the indexed picture");
+  HlcArgument(build, "OUT.mat", gArgs.out, "the region map to write");
+  build->add_option("--names", gArgs.names, "the names of the entries")->type_name("FILE");
+  HlcWork(build, [] { return Build(gArgs.image, gArgs.out, gArgs.names); });
+  CLI::App* info = HlcSubcommand(mat, "info", "describe a region map",
+                                 "Prints the map's size, its entries (index, colour, name) and its run count.");
+  HlcArgument(info, "MAT", gArgs.image, "the region map");
+  HlcWork(info, [] { return Info(gArgs.image); });
 }
 
-const hlcRegistration kMat{{"mat", "build region maps from indexed pictures, inspect them", RunMat,
-                            "Usage:\n"
-                            "  hlc mat build IMAGE OUT.mat [--names FILE]\n"
-                            "      IMAGE is an 8-bit indexed BMP or PCX; every palette colour it uses becomes\n"
-                            "      an entry (in palette order); FILE names entries by palette index, one\n"
-                            "      \"<index> <name>\" per line\n"
-                            "  hlc mat info MAT\n"
-                            "      prints the map's size, its entries (index, colour, name) and its run count\n"}};
+const hlcRegistration kMat{{"mat", "build region maps from indexed pictures, inspect them", DefineMat}};
 
 }  // namespace

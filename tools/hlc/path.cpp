@@ -245,26 +245,41 @@ int Find(const hlcArgs& args) {
   return 0;
 }
 
-int RunPath(const hlcArgs& args) {
-  if (args.size() == 2 && args[0] == "check") return Check(args[1], "");
-  if (args.size() == 4 && args[0] == "check" && args[2] == "--picture") return Check(args[1], args[3]);
-  if (args.size() == 6 && args[0] == "find") return Find(args);
-  return HlcFail("path", "usage: hlc path check ROOMFOLDER [--picture OUT.png|OUT.pam] | "
-                         "hlc path find ROOMFOLDER X1 Y1 X2 Y2");
+struct pathArgs {
+  std::string room;
+  std::string picture;
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+pathArgs gArgs;
+
+void DefinePath(CLI::App& path) {
+  CLI::App* check = HlcSubcommand(
+      path, "check", "check a room's path tree against its walk area map",
+      "Loads ROOMFOLDER/Background/Walk Area.mat and Path Tree.pth as the game does and\n"
+      "reports nodes outside the map or off the floor, link lines naming no node, nodes\n"
+      "no other node links to, and linked nodes that cannot see each other; exit status 1\n"
+      "when there is a problem. --picture draws the map (floor grey, walls dark red) with\n"
+      "links in blue, nodes in green and problems in yellow.");
+  HlcArgument(check, "ROOMFOLDER", gArgs.room, "the room's folder");
+  check->add_option("--picture", gArgs.picture, "draw the map and the tree")->type_name("OUT.png|OUT.pam");
+  HlcWork(check, [] { return Check(gArgs.room, gArgs.picture); });
+  CLI::App* find = HlcSubcommand(
+      path, "find", "print the path an agent walks",
+      "Prints the points an agent standing at (X1, Y1) walks when the player clicks at\n"
+      "(X2, Y2), one \"x y\" per line (after \"nearest floor: x y\" when the click is\n"
+      "not on the floor), or the game's message and exit status 1.");
+  HlcArgument(find, "ROOMFOLDER", gArgs.room, "the room's folder");
+  HlcArgument(find, "X1", gArgs.x1, "where the agent stands");
+  HlcArgument(find, "Y1", gArgs.y1, "");
+  HlcArgument(find, "X2", gArgs.x2, "where the player clicks");
+  HlcArgument(find, "Y2", gArgs.y2, "");
+  HlcWork(find, [] {
+    return Find({"find", gArgs.room, std::to_string(gArgs.x1), std::to_string(gArgs.y1), std::to_string(gArgs.x2),
+                 std::to_string(gArgs.y2)});
+  });
 }
 
 const hlcRegistration kPath{
-    {"path", "check a room's path tree against its walk area map, find walking paths", RunPath,
-     "Usage:\n"
-     "  hlc path check ROOMFOLDER [--picture OUT.png|OUT.pam]\n"
-     "      loads ROOMFOLDER/Background/Walk Area.mat and Path Tree.pth as the game does and\n"
-     "      reports nodes outside the map or off the floor, link lines naming no node, nodes\n"
-     "      no other node links to, and linked nodes that cannot see each other; exit status 1\n"
-     "      when there is a problem. --picture draws the map (floor grey, walls dark red) with\n"
-     "      links in blue, nodes in green and problems in yellow\n"
-     "  hlc path find ROOMFOLDER X1 Y1 X2 Y2\n"
-     "      prints the points an agent standing at (X1, Y1) walks when the player clicks at\n"
-     "      (X2, Y2), one \"x y\" per line (after \"nearest floor: x y\" when the click is\n"
-     "      not on the floor), or the game's message and exit status 1\n"}};
+    {"path", "check a room's path tree against its walk area map, find walking paths", DefinePath}};
 
 }  // namespace

@@ -113,21 +113,27 @@ int List(const std::string& folder) {
   return 0;
 }
 
-int RunSave(const hlcArgs& args) {
-  if (args.size() == 2 && args[0] == "info") return Info(args[1], "");
-  if (args.size() == 4 && args[0] == "info" && args[2] == "--thumbnail") return Info(args[1], args[3]);
-  if (args.size() == 2 && args[0] == "list") return List(args[1]);
-  return HlcFail("save", "usage: hlc save info FILE [--thumbnail OUT.pam] | hlc save list FOLDER");
+struct saveArgs {
+  std::string file;
+  std::string thumbnail;
+};
+saveArgs gArgs;
+
+void DefineSave(CLI::App& save) {
+  CLI::App* info = HlcSubcommand(save, "info", "describe a saved game",
+                                 "Prints a save's header, date, play time, percent complete, difficulty, state\n"
+                                 "variables (name, type, value) and agents with their items; writes the\n"
+                                 "thumbnail as a PAM picture.");
+  HlcArgument(info, "FILE", gArgs.file, "the saved game");
+  info->add_option("--thumbnail", gArgs.thumbnail, "write the thumbnail")->type_name("OUT.pam");
+  HlcWork(info, [] { return Info(gArgs.file, gArgs.thumbnail); });
+  CLI::App* list = HlcSubcommand(save, "list", "list the saves of a folder",
+                                 "Prints the saves of a folder in the game's order (the autosave slot first,\n"
+                                 "then newest first) with the texts the journal shows.");
+  HlcArgument(list, "FOLDER", gArgs.file, "the folder holding the saves");
+  HlcWork(list, [] { return List(gArgs.file); });
 }
 
-const hlcRegistration kSave{{"save", "look into saved games", RunSave,
-                             "Usage:\n"
-                             "  hlc save info FILE [--thumbnail OUT.pam]\n"
-                             "      prints a save's header, date, play time, percent complete, difficulty,\n"
-                             "      state variables (name, type, value) and agents with their items;\n"
-                             "      writes the thumbnail as a PAM picture\n"
-                             "  hlc save list FOLDER\n"
-                             "      prints the saves of a folder in the game's order (the autosave slot\n"
-                             "      first, then newest first) with the texts the journal shows\n"}};
+const hlcRegistration kSave{{"save", "look into saved games", DefineSave}};
 
 }  // namespace

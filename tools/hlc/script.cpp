@@ -16,20 +16,11 @@
 #include <optional>
 #include <sstream>
 
+#include "game/GameRoutineList.h"
 #include "hlcCommand.h"
 #include "script/hlsCompiler.h"
 
 namespace {
-
-const char* const kUsage =
-    "usage: hlc script build IN.hls [-o OUT.vmc] [--listing]\n"
-    "\n"
-    "Compiles a script written in the script language into a version 11\n"
-    "script file (OUT.vmc, by default IN with the extension .vmc). Errors and\n"
-    "warnings are printed as FILE:LINE:COLUMN: error: text; any error makes the\n"
-    "exit status 1 and writes no file. --listing prints the text form of the\n"
-    "output (as \"hlc vmc dis\" does) with each source line as a comment before\n"
-    "its code. The language is described in tools/hlc/SCRIPT.md.\n";
 
 bool WriteStraight(const std::filesystem::path& target, const std::vector<uint8_t>& bytes) {
   std::ofstream out(target, std::ios::binary);
@@ -76,21 +67,17 @@ std::optional<std::string> ReadInclude(const std::string& path) {
   return text.str();
 }
 
-int Build(const hlcArgs& args) {
-  std::string in, out;
+struct scriptArgs {
+  std::string in;
+  std::string out;
   bool listing = false;
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "-o" && i + 1 < args.size()) {
-      out = args[++i];
-    } else if (args[i] == "--listing") {
-      listing = true;
-    } else if (in.empty() && !args[i].empty() && args[i][0] != '-') {
-      in = args[i];
-    } else {
-      return HlcFail("script", "unknown argument " + args[i]);
-    }
-  }
-  if (in.empty()) return HlcFail("script", "build takes IN.hls");
+};
+scriptArgs gArgs;
+
+int Build() {
+  const std::string& in = gArgs.in;
+  std::string out = gArgs.out;
+  const bool listing = gArgs.listing;
   if (out.empty()) out = std::filesystem::path(in).replace_extension(".vmc").string();
   std::ifstream file(in, std::ios::binary);
   if (!file) return HlcFail("script", "cannot read " + in);
@@ -105,12 +92,44 @@ int Build(const hlcArgs& args) {
   return 0;
 }
 
-int RunScript(const hlcArgs& args) {
-  if (args.empty()) return HlcFail("script", "missing subcommand (build)");
-  if (args[0] == "build") return Build(args);
-  return HlcFail("script", "unknown subcommand " + args[0]);
+// The reference of the app routines: all of them, or the one named.
+int Routines(const std::string& name) {
+  if (name.empty()) {
+    std::string text;
+    for (const gameRoutineDef& routine : GameRoutineList()) text += (text.empty() ? "" : "\n") + GameRoutineReference(routine);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+  }
+  const gameRoutineDef* routine = GameRoutineLookup(name);
+  if (!routine) return HlcFail("script routines", "no app routine is named \"" + name + "\"");
+  std::string text = GameRoutineReference(*routine);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return 0;
 }
 
-const hlcRegistration kReg{{"script", "compile the script language into script files", RunScript, kUsage}};
+void DefineScript(CLI::App& script) {
+  CLI::App* build = HlcSubcommand(
+      script, "build", "compile a script into a script file",
+      "Compiles a script written in the script language into a version 11\n"
+      "script file (OUT.vmc, by default IN with the extension .vmc). Errors and\n"
+      "warnings are printed as FILE:LINE:COLUMN: error: text; any error makes the\n"
+      "exit status 1 and writes no file. --listing prints the text form of the\n"
+      "output (as \"hlc vmc dis\" does) with each source line as a comment before\n"
+      "its code. The language is described in tools/hlc/SCRIPT.md.");
+  HlcArgument(build, "IN.hls", gArgs.in, "the script to compile");
+  build->add_option("-o", gArgs.out, "the script file to write")->type_name("OUT.vmc");
+  build->add_flag("--listing", gArgs.listing, "print the text form with the source lines");
+  HlcWork(build, Build);
+  CLI::App* routines = HlcSubcommand(
+      script, "routines", "print the reference of the game's app routines",
+      "Prints every app routine of the game, or the one NAME names (in any case): its\n"
+      "call with the parameters' types and names, its kind, what it does, and each\n"
+      "parameter in order with whether the routine reads (in) or writes (out) it.\n"
+      "Exit status 1 when no routine has that name.");
+  routines->add_option("NAME", gArgs.in, "the routine (all when left out)");
+  HlcWork(routines, [] { return Routines(gArgs.in); });
+}
+
+const hlcRegistration kReg{{"script", "compile the script language into script files", DefineScript}};
 
 }  // namespace

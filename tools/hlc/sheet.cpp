@@ -56,17 +56,19 @@ int Info(const std::string& path) {
   return bad ? 1 : 0;
 }
 
-int RunSheet(const hlcArgs& args) {
-  if (args.size() == 2 && args[0] == "info") return Info(args[1]);
-  return HlcFail("sheet", "usage: hlc sheet info SHEET");
+std::string gSheet;
+
+void DefineSheet(CLI::App& sheet) {
+  CLI::App* info = HlcSubcommand(
+      sheet, "info", "describe an exposure sheet",
+      "Reads the sheet as the game does and prints every frame: its image (with its\n"
+      "size, or \"missing\"), its prev, next and head points, its repeat and the feet\n"
+      "point (anchor) chained from frame 0. Exit status 1 when the game would refuse\n"
+      "the sheet (its message is printed) or an image is missing.");
+  HlcArgument(info, "SHEET", gSheet, "the exposure sheet");
+  HlcWork(info, [] { return Info(gSheet); });
 }
 
-const hlcRegistration kSheet{{"sheet", "inspect exposure sheets (agent animation frame lists)", RunSheet,
-                              "Usage:\n"
-                              "  hlc sheet info SHEET\n"
-                              "      reads the sheet as the game does and prints every frame: its image (with\n"
-                              "      its size, or \"missing\"), its prev, next and head points, its repeat and\n"
-                              "      the feet point (anchor) chained from frame 0. Exit status 1 when the game\n"
-                              "      would refuse the sheet (its message is printed) or an image is missing\n"}};
+const hlcRegistration kSheet{{"sheet", "inspect exposure sheets (agent animation frame lists)", DefineSheet}};
 
 }  // namespace

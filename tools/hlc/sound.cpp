@@ -13,18 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kUsage[] =
-    "Usage: hlc sound info FILE [--game FOLDER]\n"
-    "       hlc sound play FILE [--loop] [--game FOLDER]\n"
-    "\n"
-    "info  prints \"<channels> ch <rate> Hz <milliseconds> ms\", the duration as the\n"
-    "      engine measures it (the game times voice lines by it).\n"
-    "play  plays the file through the audio module until it ends, or with --loop\n"
-    "      until interrupted (Ctrl+C). Only 16-bit mono files play.\n"
-    "\n"
-    "FILE is a .ogg or .wav file on disk; with --game it is a name inside that game\n"
-    "folder (loose or in its archives), such as \"Bin\\Sounds\\door.ogg\".\n";
-
 volatile std::sig_atomic_t gInterrupted = 0;
 
 void OnInterrupt(int) { gInterrupted = 1; }
@@ -75,26 +63,10 @@ int Play(const std::string& name, bool loop) {
   return 0;
 }
 
-int RunSound(const hlcArgs& args) {
-  soundArgs a;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--loop") {
-      a.loop = true;
-    } else if (arg == "--game" && i + 1 < args.size()) {
-      a.game = args[++i];
-    } else if (a.action.empty()) {
-      a.action = arg;
-    } else if (a.file.empty()) {
-      a.file = arg;
-    } else {
-      return HlcFail("sound", "unexpected argument \"" + arg + "\"");
-    }
-  }
-  if ((a.action != "info" && a.action != "play") || a.file.empty()) {
-    std::fputs(kUsage, stderr);
-    return 1;
-  }
+soundArgs gArgs;
+
+int RunSound() {
+  const soundArgs& a = gArgs;
   std::string folder, name;
   if (!Locate(a, folder, name)) return HlcFail("sound", "no such file: " + a.file);
   // Reading a header needs only the file modules; playing needs the sound ones.
@@ -104,6 +76,31 @@ int RunSound(const hlcArgs& args) {
   return status;
 }
 
-const hlcRegistration kReg{{"sound", "measure and play Ogg Vorbis and WAV sounds", RunSound, kUsage}};
+void DefineSound(CLI::App& sound) {
+  const std::string file =
+      "FILE is a .ogg or .wav file on disk; with --game it is a name inside that game\n"
+      "folder (loose or in its archives), such as \"Bin\\Sounds\\door.ogg\".";
+  CLI::App* info = HlcSubcommand(sound, "info", "measure a sound",
+                                 "Prints \"<channels> ch <rate> Hz <milliseconds> ms\", the duration as the\n"
+                                 "engine measures it (the game times voice lines by it).\n" + file);
+  CLI::App* play = HlcSubcommand(sound, "play", "play a sound",
+                                 "Plays the file through the audio module until it ends, or with --loop until\n"
+                                 "interrupted (Ctrl+C). Only 16-bit mono files play.\n" + file);
+  for (CLI::App* command : {info, play}) {
+    HlcArgument(command, "FILE", gArgs.file, "the sound");
+    command->add_option("--game", gArgs.game, "the game folder FILE is a name in")->type_name("FOLDER");
+  }
+  play->add_flag("--loop", gArgs.loop, "play over and over until interrupted");
+  HlcWork(info, [] {
+    gArgs.action = "info";
+    return RunSound();
+  });
+  HlcWork(play, [] {
+    gArgs.action = "play";
+    return RunSound();
+  });
+}
+
+const hlcRegistration kReg{{"sound", "measure and play Ogg Vorbis and WAV sounds", DefineSound}};
 
 }  // namespace

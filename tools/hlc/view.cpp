@@ -19,16 +19,6 @@
 
 namespace {
 
-const char* const kUsage =
-    "Usage: hlc view IN.vmc [--size WxH] [--ticks N] [--screenshot OUT.pam]\n"
-    "Opens a window of WxH pixels (default 1280x800) and runs the script from the\n"
-    "current folder as a menu state does: it posts (1, \"AppScriptEnter\"), then\n"
-    "each pass ticks the script, draws it, presents the frame and pauses 16 ms,\n"
-    "until the window is closed or N ticks have run. App routines are answered\n"
-    "by stand-ins that print \"call <NAME>\" and the calling thread's stack, as\n"
-    "in \"hlc vmc run\". --screenshot writes the last frame, read back from the\n"
-    "window, as a PAM image (RGB, top row first).\n";
-
 std::optional<long long> Number(const std::string& text) {
   try {
     size_t used = 0;
@@ -60,31 +50,28 @@ bool WritePam(const std::string& path, int32_t width, int32_t height) {
   return bool(out);
 }
 
-int RunView(const hlcArgs& args) {
-  if (args.empty()) return HlcFail("view", "missing IN.vmc");
-  std::string file = args[0], screenshot;
-  int32_t width = 1280, height = 800;
-  long long ticks = 0;
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--size" && i + 1 < args.size()) {
-      size_t x = args[i + 1].find('x');
-      auto w = x == std::string::npos ? std::nullopt : Number(args[i + 1].substr(0, x));
-      auto h = x == std::string::npos ? std::nullopt : Number(args[i + 1].substr(x + 1));
-      if (!w || !h || *w < 1 || *h < 1 || *w > 16384 || *h > 16384) return HlcFail("view", "bad size " + args[i + 1]);
-      width = int32_t(*w);
-      height = int32_t(*h);
-      ++i;
-    } else if (args[i] == "--ticks" && i + 1 < args.size()) {
-      auto n = Number(args[i + 1]);
-      if (!n || *n < 0 || *n > INT32_MAX) return HlcFail("view", "bad tick count " + args[i + 1]);
-      ticks = *n;
-      ++i;
-    } else if (args[i] == "--screenshot" && i + 1 < args.size()) {
-      screenshot = args[++i];
-    } else {
-      return HlcFail("view", "unknown argument " + args[i]);
-    }
-  }
+struct viewArgs {
+  std::string file;
+  std::string size = "1280x800";
+  int32_t ticks = 0;
+  std::string screenshot;
+};
+viewArgs gArgs;
+
+// "WxH" as a width and a height from 1 to 16384 each.
+std::optional<std::pair<int32_t, int32_t>> Size(const std::string& text) {
+  size_t x = text.find('x');
+  auto w = x == std::string::npos ? std::nullopt : Number(text.substr(0, x));
+  auto h = x == std::string::npos ? std::nullopt : Number(text.substr(x + 1));
+  if (!w || !h || *w < 1 || *h < 1 || *w > 16384 || *h > 16384) return std::nullopt;
+  return std::pair{int32_t(*w), int32_t(*h)};
+}
+
+int RunView() {
+  const std::string& file = gArgs.file;
+  const std::string& screenshot = gArgs.screenshot;
+  const auto [width, height] = *Size(gArgs.size);
+  const long long ticks = gArgs.ticks;
   std::ifstream in(file, std::ios::binary);
   if (!in) return HlcFail("view", "cannot read " + file);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -149,6 +136,24 @@ int RunView(const hlcArgs& args) {
   return status;
 }
 
-const hlcRegistration kReg{{"view", "preview a script file in a window", RunView, kUsage}};
+void DefineView(CLI::App& view) {
+  HlcArgument(&view, "IN.vmc", gArgs.file, "the script file");
+  view.add_option("--size", gArgs.size, "the window's size in pixels (default 1280x800)")
+      ->type_name("WxH")
+      ->check(CLI::Validator([](std::string& text) { return Size(text) ? std::string() : "bad size " + text; }, ""));
+  view.add_option("--ticks", gArgs.ticks, "stop after N ticks")->type_name("N")->check(CLI::Range(0, INT32_MAX).description(""));
+  view.add_option("--screenshot", gArgs.screenshot, "write the last frame")->type_name("OUT.pam");
+  view.footer(
+      "Opens a window of WxH pixels (default 1280x800) and runs the script from the\n"
+      "current folder as a menu state does: it posts (1, \"AppScriptEnter\"), then\n"
+      "each pass ticks the script, draws it, presents the frame and pauses 16 ms,\n"
+      "until the window is closed or N ticks have run. App routines are answered\n"
+      "by stand-ins that print \"call <NAME>\" and the calling thread's stack, as\n"
+      "in \"hlc vmc run\". --screenshot writes the last frame, read back from the\n"
+      "window, as a PAM image (RGB, top row first).");
+  HlcWork(&view, RunView);
+}
+
+const hlcRegistration kReg{{"view", "preview a script file in a window", DefineView}};
 
 }  // namespace

@@ -29,20 +29,6 @@
 
 namespace {
 
-const char* const kUsage =
-    "usage: hlc vmc asm IN.vms OUT.vmc\n"
-    "       hlc vmc dis IN.vmc\n"
-    "       hlc vmc run IN.vmc [--event CODE NAME]... [--ticks N]\n"
-    "\n"
-    "asm builds a compiled script file from its text form; dis prints the text\n"
-    "form of a script file (asm of it gives back the same bytes); run loads a\n"
-    "script from the current folder as the game would, posts the events in\n"
-    "order (their names upper-cased, but for typed keys, code 2, which keep\n"
-    "their case), runs N ticks, and answers every app routine the script\n"
-    "calls with a stand-in that prints \"call <NAME>\" and the calling\n"
-    "thread's stack.\n"
-    "The text form is described in tools/hlc/VMS.md.\n";
-
 // The event code of a typed key, whose name keeps its case.
 constexpr int32_t kKeyEvent = 2;
 
@@ -587,7 +573,6 @@ std::optional<std::string> ReadText(const std::string& path) {
 }
 
 int Asm(const hlcArgs& args) {
-  if (args.size() != 3) return HlcFail("vmc", "asm takes IN.vms OUT.vmc");
   auto text = ReadText(args[1]);
   if (!text) return HlcFail("vmc", "cannot read " + args[1]);
   std::vector<uint8_t> bytes;
@@ -604,7 +589,6 @@ int Asm(const hlcArgs& args) {
 }
 
 int Dis(const hlcArgs& args) {
-  if (args.size() != 2) return HlcFail("vmc", "dis takes IN.vmc");
   auto text = ReadText(args[1]);
   if (!text) return HlcFail("vmc", "cannot read " + args[1]);
   LogSetEcho(true);
@@ -642,26 +626,18 @@ std::vector<std::string> RoutineNames(const std::string& bytes) {
   return names;
 }
 
-int Run(const hlcArgs& args) {
-  if (args.size() < 2) return HlcFail("vmc", "run takes IN.vmc");
-  std::string file = args[1];
+struct vmcArgs {
+  std::string in;
+  std::string out;
   std::vector<std::pair<int32_t, std::string>> events;
   int32_t ticks = 0;
-  for (size_t i = 2; i < args.size(); ++i) {
-    if (args[i] == "--event" && i + 2 < args.size()) {
-      auto code = Number(args[i + 1]);
-      if (!code || *code < INT32_MIN || *code > INT32_MAX) return HlcFail("vmc", "bad event code " + args[i + 1]);
-      events.push_back({int32_t(*code), args[i + 2]});
-      i += 2;
-    } else if (args[i] == "--ticks" && i + 1 < args.size()) {
-      auto n = Number(args[i + 1]);
-      if (!n || *n < 0 || *n > INT32_MAX) return HlcFail("vmc", "bad tick count " + args[i + 1]);
-      ticks = int32_t(*n);
-      ++i;
-    } else {
-      return HlcFail("vmc", "unknown argument " + args[i]);
-    }
-  }
+};
+vmcArgs gArgs;
+
+int Run() {
+  const std::string& file = gArgs.in;
+  const std::vector<std::pair<int32_t, std::string>>& events = gArgs.events;
+  const int32_t ticks = gArgs.ticks;
   auto bytes = ReadText(file);
   if (!bytes) return HlcFail("vmc", "cannot read " + file);
   std::error_code ec;
@@ -682,15 +658,29 @@ int Run(const hlcArgs& args) {
   return id ? 0 : 1;
 }
 
-int RunVmc(const hlcArgs& args) {
-  if (args.empty()) return HlcFail("vmc", "missing subcommand (asm, dis or run)");
-  if (args[0] == "asm") return Asm(args);
-  if (args[0] == "dis") return Dis(args);
-  if (args[0] == "run") return Run(args);
-  return HlcFail("vmc", "unknown subcommand " + args[0]);
+void DefineVmc(CLI::App& vmc) {
+  vmc.footer("The text form is described in tools/hlc/VMS.md.");
+  CLI::App* assemble = HlcSubcommand(vmc, "asm", "build a script file from its text form");
+  HlcArgument(assemble, "IN.vms", gArgs.in, "the text form");
+  HlcArgument(assemble, "OUT.vmc", gArgs.out, "the script file to write");
+  HlcWork(assemble, [] { return Asm({"asm", gArgs.in, gArgs.out}); });
+  CLI::App* dis = HlcSubcommand(vmc, "dis", "print a script file's text form",
+                                "asm of what dis prints gives back the same bytes.");
+  HlcArgument(dis, "IN.vmc", gArgs.in, "the script file");
+  HlcWork(dis, [] { return Dis({"dis", gArgs.in}); });
+  CLI::App* run = HlcSubcommand(
+      vmc, "run", "run a script file with stand-ins for the app routines",
+      "Loads a script from the current folder as the game would, posts the events in\n"
+      "order (their names upper-cased, but for typed keys, code 2, which keep their\n"
+      "case), runs N ticks, and answers every app routine the script calls with a\n"
+      "stand-in that prints \"call <NAME>\" and the calling thread's stack.");
+  HlcArgument(run, "IN.vmc", gArgs.in, "the script file");
+  run->add_option("--event", gArgs.events, "post an event; may be given again")->type_name("CODE NAME");
+  run->add_option("--ticks", gArgs.ticks, "run N ticks")->type_name("N")->check(CLI::Range(0, INT32_MAX).description(""));
+  HlcWork(run, Run);
 }
 
-const hlcRegistration kReg{{"vmc", "assemble, disassemble and run script files", RunVmc, kUsage}};
+const hlcRegistration kReg{{"vmc", "assemble, disassemble and run script files", DefineVmc}};
 
 }  // namespace
 

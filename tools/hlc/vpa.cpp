@@ -19,14 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage:\n"
-    "  hlc vpa pack DIR OUT.vpa      every file under DIR becomes an entry named by its\n"
-    "                                path relative to DIR, with \"\\\" separators\n"
-    "  hlc vpa list IN.vpa           one line per entry: offset, size and name\n"
-    "  hlc vpa extract IN.vpa DIR    writes every entry under DIR; names that would\n"
-    "                                leave DIR are refused\n";
-
 int Fail(const std::string& message) { return HlcFail("vpa", message); }
 
 bool CopyBytes(std::istream& in, std::ostream& out, uint64_t count) {
@@ -164,14 +156,29 @@ int Extract(const std::string& archive, const std::string& folder) {
   return status;
 }
 
-int RunVpa(const hlcArgs& args) {
-  if (args.size() == 3 && args[0] == "pack") return Pack(args[1], args[2]);
-  if (args.size() == 2 && args[0] == "list") return List(args[1]);
-  if (args.size() == 3 && args[0] == "extract") return Extract(args[1], args[2]);
-  std::fputs(kUsage, stderr);
-  return 1;
+struct vpaArgs {
+  std::string folder;
+  std::string archive;
+};
+vpaArgs gArgs;
+
+void DefineVpa(CLI::App& vpa) {
+  CLI::App* pack = HlcSubcommand(vpa, "pack", "pack a folder into an archive",
+                                 "Every file under DIR becomes an entry named by its path relative to DIR, with\n"
+                                 "\"\\\" separators.");
+  HlcArgument(pack, "DIR", gArgs.folder, "the folder to pack");
+  HlcArgument(pack, "OUT.vpa", gArgs.archive, "the archive to write");
+  HlcWork(pack, [] { return Pack(gArgs.folder, gArgs.archive); });
+  CLI::App* list = HlcSubcommand(vpa, "list", "one line per entry: offset, size and name");
+  HlcArgument(list, "IN.vpa", gArgs.archive, "the archive to list");
+  HlcWork(list, [] { return List(gArgs.archive); });
+  CLI::App* extract = HlcSubcommand(vpa, "extract", "write every entry under DIR",
+                                    "Names that would leave DIR are refused.");
+  HlcArgument(extract, "IN.vpa", gArgs.archive, "the archive to read");
+  HlcArgument(extract, "DIR", gArgs.folder, "the folder to write the entries under");
+  HlcWork(extract, [] { return Extract(gArgs.archive, gArgs.folder); });
 }
 
-const hlcRegistration kReg{{"vpa", "pack, list and extract archives (.vpa)", RunVpa, kUsage}};
+const hlcRegistration kReg{{"vpa", "pack, list and extract archives (.vpa)", DefineVpa}};
 
 }  // namespace

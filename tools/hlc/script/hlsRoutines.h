@@ -38,7 +38,8 @@ struct hlsRoutine {
   bool variadic = false;  // takes any number of further in-arguments of any kind
 };
 
-// The 99 app routines in the game's registration order.
+// The 99 app routines in the game's registration order, from the game's
+// list of them (game/GameRoutineList.h).
 const std::vector<hlsRoutine>& HlsAppRoutines();
 // The 40 built-in routines, by number.
 const std::vector<hlsRoutine>& HlsBuiltins();
