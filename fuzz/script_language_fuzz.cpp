@@ -1,8 +1,11 @@
 // Feeds arbitrary text to the script language's compiler. It must answer
 // with diagnostics or with a file; every file it accepts must be one the
-// loader reads, and one without objects (nothing to draw, so nothing that
-// needs a display or data files) must load into the engine and run its start
-// code, events and ticks within a bounded amount of work.
+// loader reads, and its code must be whole instructions, one after another
+// to the end, whose addresses (jumps, calls, forks, the listener) each name
+// the start of one. Every accepted file must then load into the engine and
+// run its start code, events and ticks within a bounded amount of work. A
+// file's objects would need a display and data files, so the engine gets it
+// without them: the code that addresses an object then ends its run there.
 #include <unistd.h>
 
 #include <cstdint>
@@ -19,6 +22,7 @@
 #include "script/rynScriptCode.h"
 #include "script/rynScriptFile.h"
 #include "shell/Bootstrap.h"
+#include "vmcCode.h"
 
 namespace {
 
@@ -36,6 +40,28 @@ bool Start() {
   return true;
 }
 
+// Whether the code is a sequence of whole instructions whose addresses are
+// instruction starts.
+bool WholeInstructions(const scriptFileData& data) {
+  std::vector<int32_t> types;
+  for (const scriptFileObject& o : data.objects) types.push_back(o.type);
+  std::vector<bool> starts(data.code.size() + 1, false);
+  std::vector<int32_t> addresses;
+  if (data.listenerFlag) addresses.push_back(data.listenerAddress);
+  for (size_t at = 0; at < data.code.size();) {
+    size_t length = 0;
+    auto in = VmcDecode(data.code, at, data.version, types, length);
+    if (!in || length == 0) return false;
+    starts[at] = true;
+    for (const vmcOperand& o : in->operands)
+      if (o.kind == vmcOperand::kAddress) addresses.push_back(o.address);
+    at += length;
+  }
+  for (int32_t a : addresses)
+    if (a < 0 || size_t(a) >= data.code.size() || !starts[size_t(a)]) return false;
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -48,11 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   auto parsed = ScriptFileParse(result.bytes);
   if (!parsed) std::abort();
-  if (!parsed->objects.empty()) return 0;
+  if (!WholeInstructions(*parsed)) std::abort();
+  parsed->objects.clear();
+  const std::vector<uint8_t> bytes = ScriptFileWrite(*parsed);
   {
     std::FILE* f = std::fopen((folder + "/input.vmc").c_str(), "wb");
     if (!f) return 0;
-    std::fwrite(result.bytes.data(), 1, result.bytes.size(), f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
   }
   ScriptCodeSetInstructionLimit(20000);

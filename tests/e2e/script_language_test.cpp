@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
+#include <regex>
+#include <sstream>
 
 #include "script/hlsCompiler.h"
 #include "script/hlsRoutines.h"
@@ -271,7 +274,109 @@ on load
 end
 )",
        {},
-       "call OUT int:7 int:1 int:14 text:\"Hello, world\" int:-3 int:25\n"},
+       "call OUT int:7 int:1 int:14 text:\"Hello, world\" int:-3 int:25\n"},      // Arithmetic computed straight into its variable: wrap-around at the
+      // limits, a variable on both sides, and calls on the right that change
+      // the variable give what computing into a temporary gave.
+      {"arithmetic into its own variable", R"(routine Out(...)
+var g = 5
+func bump(): int
+  g += 1
+  return g
+end
+func twice(n: int): int
+  return n * 2 + n
+end
+on load
+  var x = 2147483647
+  x = x + 1
+  var y = -2147483648
+  y = y * -1 - 1
+  var z = 2147483647
+  z = z + z
+  var w = 3
+  w = 2147483647 + w
+  var a = 7
+  var b = 2
+  a = b + a
+  b = a - b - a
+  var c = 10
+  c = c + c + c
+  g = g + bump()
+  var h = 0
+  h = bump() + g
+  var t = "7"
+  t = t + t + 1
+  var u = "<"
+  u = "a" + u + t
+  Out(x, y, z, w, a, b, c, g, h, t, u, twice(-5))
+end
+)",
+       {},
+       "call OUT int:12 int:-2147483648 int:2147483647 int:-2 int:-2147483646 int:9 int:-2 int:30 int:24 "
+       "text:\"771\" text:\"a<771\" int:-15 text:\"a<771\" text:\"771\" int:24 int:12 int:30 int:-2 int:9 "
+       "int:-2147483646 int:-2 int:2147483647 int:-2147483648\n"},
+      // Loops test their condition at the bottom: the condition runs as often
+      // and in the same order, continue and break leave as before, a loop
+      // that never runs and a counter at the limit stay so.
+      {"loops tested at the bottom", R"(routine Out(...)
+func check(tag: text, result: bool): bool
+  Out(tag)
+  return result
+end
+on load
+  var n = 0
+  var odd = ""
+  while n < 10
+    n += 1
+    if n % 2 == 0
+      continue
+    end
+    if n > 7
+      break
+    end
+    odd = odd + n
+  end
+  while check("w", n < 11) and n != 0
+    n = n + 1
+  end
+  while false
+    Out("never")
+  end
+  for i = 5 to 1
+    Out("never")
+  end
+  var pairs = ""
+  for i = -3 to 3 step 3
+    for j = i to i + 1
+      if j == 0
+        continue
+      end
+      pairs = pairs + i + ":" + j + " "
+    end
+  end
+  var last = 0
+  for i = 2147483646 to 2147483647
+    last = i
+    if i == 2147483647
+      break
+    end
+  end
+  for i = 3 to 1 step -1
+    last += i
+  end
+  var t = "1"
+  while t < "1111"
+    t += "1"
+  end
+  Out(n, odd, pairs, last, t)
+end
+)",
+       {},
+       "call OUT int:9 text:\"1357\" bool:false text:\"w\" bool:true text:\"w\"\n"
+       "call OUT int:10 text:\"1357\" bool:false text:\"w\" bool:true text:\"w\"\n"
+       "call OUT int:11 text:\"1357\" bool:false text:\"w\" bool:false text:\"w\"\n"
+       "call OUT int:11 text:\"1357\" text:\"-3:-3 -3:-2 0:1 3:3 3:4 \" int:-2147483643 text:\"1111\" text:\"1111\" "
+       "int:-2147483643 text:\"-3:-3 -3:-2 0:1 3:3 3:4 \" text:\"1357\" int:11\n"},
   };
   return table;
 }
@@ -294,6 +399,51 @@ TEST_F(ScriptLanguageTest, ProgramsRunWithTheirExpectedCallsAndRoundTrip) {
     test::WriteFile(Path("listing.vms"), built.out);
     ASSERT_EQ(Hlc({"vmc", "asm", Path("listing.vms"), Path("listing.vmc")}).status, 0);
     EXPECT_EQ(test::ReadFile(Path("listing.vmc")), bytes);
+  }
+}
+
+// The code of short forms, as hlc vmc dis prints it with the label numbers
+// left out: a counting loop takes two instructions a pass, a for loop's
+// step and test two, arithmetic on plain operands goes straight into its
+// variable or the function's result, and a value that reads its variable
+// after the first write, or calls a function, keeps its temporary.
+TEST_F(ScriptLanguageTest, LoopsAndPlainArithmeticCompileToShortForms) {
+  struct form {
+    const char* name;
+    std::string body;
+    std::vector<std::string> code;
+  };
+  // g is slot 0, so the locals of "on load" start at %l1.
+  const std::string head = "var g = 0\nfunc f(n: int): int\n  return n + 1\nend\non load\n";
+  const form forms[] = {
+      {"counting loop", "  var i = 0\n  while i < 10000000\n    i = i + 1\n  end\n",
+       {"jge %l1, 10000000, L", "L:", "add 1, %l1", "jlt %l1, 10000000, L", "L:", "pop"}},
+      {"for loop", "  var n = 4\n  for i = 1 to n\n    n += i\n  end\n",
+       {"push 1", "push %l1", "jgt %l2, %l3, L", "L:", "add %l2, %l1", "add 1, %l2", "jle %l2, %l3, L", "L:", "pop"}},
+      {"function result", "", {"mov %a1, %a2", "add 1, %a2", "ret"}},
+      {"joining a text", "  var s = \"\"\n  var i = 3\n  s = s + \",\" + i\n",
+       {"push 3", "add \",\", %l1", "add %l2, %l1", "pop"}},
+      {"into another variable", "  var x = 0\n  var y = 5\n  x = y * 3 + 1\n",
+       {"push 5", "mov %l2, %l1", "mul 3, %l1", "add 1, %l1", "pop"}},
+      {"own value first on the right", "  var x = 5\n  x = x + x\n", {"push 5", "add %l1, %l1", "pop"}},
+      {"own value after the first write", "  var a = 1\n  var b = 2\n  a = b + a\n",
+       {"push %l2", "add %l1, %l3", "mov %l3, %l1", "pop"}},
+      {"a call on the right", "  g = g + f(g)\n",
+       {"push %s0", "push 0", "push %s0", "call L", "pop", "add %l2, %l1", "pop", "mov %l1, %s0", "pop"}},
+  };
+  for (const form& f : forms) {
+    SCOPED_TRACE(f.name);
+    ASSERT_EQ(Build(head + f.body + "end\n", "form").status, 0);
+    test::runResult dis = Hlc({"vmc", "dis", Path("form.vmc")});
+    ASSERT_EQ(dis.status, 0) << dis.err;
+    // The instructions after "code", without comments, labels as "L".
+    std::vector<std::string> code;
+    std::istringstream lines(dis.out.substr(dis.out.find("\ncode\n") + 6));
+    for (std::string line; std::getline(lines, line);) {
+      line = std::regex_replace(line, std::regex("  ; .*$|^ +"), "");
+      code.push_back(std::regex_replace(line, std::regex("\\bL[0-9]+\\b"), "L"));
+    }
+    EXPECT_NE(std::search(code.begin(), code.end(), f.code.begin(), f.code.end()), code.end()) << dis.out;
   }
 }
 

@@ -183,9 +183,7 @@ struct generator {
         val a = EvalAs(*e.args[0], e.type);
         int32_t r = PushVal(a);
         val b = Eval(*e.args[1]);
-        uint8_t code = op == "+" ? kOpAdd : op == "-" ? kOpSubtract : op == "*" ? kOpMultiply
-                                         : op == "/" ? kOpDivide : kOpRemainder;
-        Emit(code, {b.op, Target(Local(r))});
+        Emit(ArithmeticOp(op), {b.op, Target(Local(r))});
         Drop(b);
         return {Local(r), true};
       }
@@ -395,6 +393,87 @@ struct generator {
     JumpIf(when ? kOpJumpEqual : kOpJumpNotEqual, {Literal(ParameterBoolean(true))}, v, target);
   }
 
+  // --- Computing into a variable -----------------------------------------------
+
+  static bool IsArithmetic(const hlsExpr& e) {
+    return e.kind == hlsExprKind::kBinary &&
+           (e.text == "+" || e.text == "-" || e.text == "*" || e.text == "/" || e.text == "%");
+  }
+
+  static uint8_t ArithmeticOp(const std::string& op) {
+    return op == "+" ? kOpAdd : op == "-" ? kOpSubtract : op == "*" ? kOpMultiply : op == "/" ? kOpDivide
+                                                                                    : kOpRemainder;
+  }
+
+  // A value that is an operand as it stands: no code, no temporary.
+  static bool IsOperand(const hlsExpr& e) {
+    switch (e.kind) {
+      case hlsExprKind::kNumber:
+      case hlsExprKind::kBool:
+      case hlsExprKind::kText:
+      case hlsExprKind::kEvent: return true;
+      case hlsExprKind::kName: return e.symbol != nullptr;
+      default: return false;
+    }
+  }
+
+  // Code that calls nothing and reads no attribute: it cannot fail, and
+  // nothing outside the thread sees it run.
+  static bool IsPlain(const hlsExpr& e) {
+    if (IsOperand(e)) return true;
+    if (e.kind == hlsExprKind::kName) return false;
+    if (e.kind == hlsExprKind::kCall && e.conversion == T::kNone) return false;
+    if (e.kind != hlsExprKind::kUnary && e.kind != hlsExprKind::kBinary && e.kind != hlsExprKind::kCall)
+      return false;
+    for (const auto& a : e.args)
+      if (!IsPlain(*a)) return false;
+    return true;
+  }
+
+  static bool Reads(const hlsExpr& e, const hlsSymbol* s) {
+    if (e.kind == hlsExprKind::kName && e.symbol == s) return true;
+    for (const auto& a : e.args)
+      if (Reads(*a, s)) return true;
+    return false;
+  }
+
+  // Computes value straight into the variable `to` (the slot of `symbol`, or
+  // of no symbol) when that does exactly what computing it into a temporary
+  // and moving that into `to` does. The value must be a chain of arithmetic
+  // whose leftmost operand is a literal or a variable, "a + b - c": the
+  // temporary would start as a copy of a, take each operation in its own
+  // type and then be copied whole into `to`, so `to` may as well start as
+  // the copy ("mov a, to", left out when a is `to` itself) and take the
+  // operations. That holds while the operands on the right are plain (no
+  // call or attribute between the first write to `to` and the last, so no
+  // routine sees `to` half done and no failure leaves it so) and none of
+  // them reads `to` after its first write. False when the value is no such
+  // chain; nothing is emitted then.
+  bool ComputeInto(const hlsExpr& value, const vmcOperand& to, const hlsSymbol* symbol) {
+    std::vector<const hlsExpr*> chain;  // the operations, outermost first
+    const hlsExpr* first = &value;
+    while (IsArithmetic(*first)) {
+      if (first->args[0]->type == T::kAny) return false;  // would be converted first
+      chain.push_back(first);
+      first = first->args[0].get();
+    }
+    if (chain.empty() || !IsOperand(*first)) return false;
+    const bool inPlace = symbol && first->kind == hlsExprKind::kName && first->symbol == symbol;
+    for (size_t k = 0; k < chain.size(); ++k) {
+      const hlsExpr& right = *chain[chain.size() - 1 - k]->args[1];
+      if (!IsPlain(right)) return false;
+      // The right operand of the first operation in place is read before any write.
+      if (symbol && Reads(right, symbol) && !(inPlace && k == 0)) return false;
+    }
+    if (!inPlace) Emit(kOpMove, {Eval(*first).op, to});
+    for (size_t k = chain.size(); k-- > 0;) {
+      val v = Eval(*chain[k]->args[1]);
+      Emit(ArithmeticOp(chain[k]->text), {v.op, to});
+      Drop(v);
+    }
+    return true;
+  }
+
   // --- Statements -------------------------------------------------------------
 
   void Block(const hlsBlock& block) {
@@ -417,6 +496,7 @@ struct generator {
     uint8_t op = AssignOp(s.op);
     if (target.kind == hlsExprKind::kName) {
       vmcOperand to = Target(SymbolOperand(*target.symbol));
+      if (op == kOpMove && s.value->type == target.type && ComputeInto(*s.value, to, target.symbol)) return;
       val v = op == kOpMove ? EvalAs(*s.value, target.type) : Eval(*s.value);
       Emit(op, {v.op, to});
       Drop(v);
@@ -466,9 +546,13 @@ struct generator {
 
   void Return(const hlsStmt& s) {
     if (s.value && func) {
-      val v = EvalAs(*s.value, func->returnType);
-      Emit(kOpMove, {v.op, Target(VarValue(1, int32_t(func->params.size()) + 1))});
-      Drop(v);
+      // The result's slot is no variable of the source: nothing else reads it.
+      vmcOperand to = Target(VarValue(1, int32_t(func->params.size()) + 1));
+      if (s.value->type != func->returnType || !ComputeInto(*s.value, to, nullptr)) {
+        val v = EvalAs(*s.value, func->returnType);
+        Emit(kOpMove, {v.op, to});
+        Drop(v);
+      }
     }
     PopAway(depth - bodyBase);
     Emit(kOpReturn);
@@ -507,15 +591,20 @@ struct generator {
         Place(end);
         break;
       }
+      // Loops test their condition at the bottom, so that a pass ends in one
+      // conditional jump back; the first test, before the body, is a copy.
+      // The condition is evaluated as often and in the same order as when
+      // it was tested at the top.
       case hlsStmtKind::kWhile: {
-        int top = NewLabel(), exit = NewLabel();
-        Place(top);
+        int body = NewLabel(), test = NewLabel(), exit = NewLabel();
         CondJump(*s.conditions[0], exit, false);
-        loops.push_back({exit, top, depth});
+        Place(body);
+        loops.push_back({exit, test, depth});
         Block(s.blocks[0]);
         loops.pop_back();
         where = s.at;
-        Emit(kOpJump, {Address(top)});
+        Place(test);
+        CondJump(*s.conditions[0], body, true);
         Place(exit);
         break;
       }
@@ -523,16 +612,17 @@ struct generator {
         int32_t i = PushVal(EvalAs(*s.value, T::kInt));
         slots[s.symbol] = i;
         int32_t limit = PushVal(EvalAs(*s.limit, T::kInt));
-        int top = NewLabel(), next = NewLabel(), exit = NewLabel();
-        Place(top);
-        Emit(s.stepValue > 0 ? kOpJumpGreater : kOpJumpLess, {Local(i), Local(limit), Address(exit)});
+        int body = NewLabel(), next = NewLabel(), exit = NewLabel();
+        bool up = s.stepValue > 0;
+        Emit(up ? kOpJumpGreater : kOpJumpLess, {Local(i), Local(limit), Address(exit)});
+        Place(body);
         loops.push_back({exit, next, depth});
         Block(s.blocks[0]);
         loops.pop_back();
         where = s.at;
         Place(next);
         Emit(kOpAdd, {Literal(ParameterInteger(s.stepValue)), Target(Local(i))});
-        Emit(kOpJump, {Address(top)});
+        Emit(up ? kOpJumpLessEqual : kOpJumpGreaterEqual, {Local(i), Local(limit), Address(body)});
         Place(exit);
         Pop(2);
         break;
