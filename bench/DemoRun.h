@@ -220,6 +220,15 @@ class demoRun {
     Shell("xdotool mouseup 1");
     return release;
   }
+  // Moves the pointer to and fro by a few pixels every 16 ms for the next
+  // `seconds`, in the background, so that every frame of that time differs
+  // from the one before (the game draws its own pointer).
+  void Wiggle(double seconds) {
+    std::string chain = "xdotool";
+    for (int i = 0; i < int(seconds * 1000 / 16); ++i)
+      chain += i % 2 ? " mousemove_relative -- -3 0 sleep 0.016" : " mousemove_relative -- 3 0 sleep 0.016";
+    Shell(chain + " &");
+  }
   void Key(const std::string& key) { Shell("xdotool key " + key); }
   void Type(const std::string& text) { Shell("xdotool type --delay 100 '" + text + "'"); }
 

@@ -1,9 +1,9 @@
 // The demo game's speed as a player meets it, measured on the real program
 // with real clicks: the time from the start to the first presented frame of
 // the main menu, the time from a click on the street's door to the office's
-// first frame, the frames per second in each room while the detective walks
-// across it, the share of a processor the game uses while nothing moves (the
-// main menu, the street after the walk), and the peak resident memory of the
+// first frame, the frames per second in each room while the pointer moves
+// (every frame differs from the last), the share of a processor the game uses
+// while nothing moves (the main menu, the street), and the peak resident memory of the
 // whole play-through (main menu, new game, the street, the door, the office,
 // the quit confirmation). The figures are the last lines of the output.
 //
@@ -65,11 +65,10 @@ bool PlayRound(roundResult& r) {
   const auto street = run.WaitFrame(newGame, [](const frame& f) { return f.room == "Street"; });
   if (!street) return Fail("no street frame after New Game");
   Sleep(2000);
-  // Across the street: the walk takes longer than the counting.
-  run.Click(1000, 720);
+  run.MoveTo(900, 200);  // the sky above the houses
+  run.Wiggle(kRoomSeconds);
   r.streetFps = run.Fps(Now(), kRoomSeconds, "Street");
-  run.MoveTo(1000, 100);
-  Sleep(12000);  // the walk ends
+  Sleep(500);
   r.streetBusy = run.BusyPercent(kStillSeconds);
 
   const double door = run.Click(1070, 420);
@@ -78,7 +77,8 @@ bool PlayRound(roundResult& r) {
   r.doorToOffice = *office - door;
   r.roomSwitch = *office - run.LastFrame("Street", *office);
   Sleep(2000);
-  run.Click(200, 700);  // across the office
+  run.MoveTo(640, 200);  // the wall
+  run.Wiggle(kRoomSeconds);
   r.officeFps = run.Fps(Now(), kRoomSeconds, "Office");
 
   run.Key("Escape");
