@@ -193,15 +193,18 @@ std::string JoystickLabel(int32_t index) {
   return "Joystick " + std::to_string(index + 1) + " \"" + g.joysticks[size_t(index)].name + "\"";
 }
 
-// Logs the controls of a joystick that have no input codes.
-void JoystickReportUnused(int32_t index) {
+// Logs the controls of a joystick that have no input codes, for the
+// operation that found the joystick.
+void JoystickReportUnused(const std::string& operation, int32_t index) {
   const platformJoystick& c = g.joysticks[size_t(index)].caps;
   std::string unused;
   auto add = [&](const std::string& part) { unused += (unused.empty() ? "" : ", ") + part; };
   if (c.buttons > 32) add("buttons 33 to " + std::to_string(c.buttons));
   if (c.axes > kAxisCount) add("axes 7 to " + std::to_string(c.axes));
   if (c.hats > 1) add("hats 2 to " + std::to_string(c.hats));
-  if (!unused.empty()) LogError("InputStart - " + JoystickLabel(index) + " has controls without input codes, which give no input: " + unused + ".");
+  if (!unused.empty())
+    LogError(operation + " - " + JoystickLabel(index) + " has controls without input codes, which give no input: " +
+             unused + ".");
 }
 
 joystick MakeJoystick(const platformJoystick& found) {
@@ -217,7 +220,7 @@ joystick MakeJoystick(const platformJoystick& found) {
 void EnumerateJoysticks() {
   for (const platformJoystick& found : PlatformJoysticks()) {
     g.joysticks.push_back(MakeJoystick(found));
-    JoystickReportUnused(InputJoystickCount() - 1);
+    JoystickReportUnused("InputStart", InputJoystickCount() - 1);
   }
 }
 
@@ -552,7 +555,7 @@ void JoystickAdded(const platformEvent& e) {
   LogWrite("InputReadMessage - " + JoystickLabel(index) + " was connected: " + std::to_string(found->buttons) +
            " buttons, " + std::to_string(found->axes) + " axes, " + std::to_string(found->hats) +
            " hats; its codes are " + CodeRange(index) + ".");
-  JoystickReportUnused(index);
+  JoystickReportUnused("InputReadMessage", index);
   if (FindSet(g.menuSet)) {
     BindJoystickDefaults(g.menuSet, index);
     BindGamepadDefaults(g.menuSet, index);

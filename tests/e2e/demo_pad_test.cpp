@@ -10,6 +10,7 @@
 // 16 options, 18 quit question.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -89,10 +90,14 @@ class DemoPadTest : public ::testing::Test {
     return {p.x, p.y};
   }
   // A stick position that pushes harder the farther the pointer is from
-  // where it should go, just past the dead zone when it is almost there.
+  // where it should go: a quarter of the distance in percent of a full
+  // push, at least 1 %. As a pass moves the pointer by at most 100 ms of
+  // motion (1 pixel per millisecond at a full push), it never overshoots,
+  // however slow the passes are.
   static int32_t Push(int distance) {
     if (distance == 0) return 0;
-    const int32_t push = 8200 + std::min(std::abs(distance) * 250, 24500);
+    const int32_t percent = std::clamp(std::abs(distance) / 4, 1, 100);
+    const int32_t push = 8000 + (percent * 24767 + 99) / 100;
     return distance > 0 ? push : -push;
   }
   // Steers the pointer to a point with the left stick; true when it got

@@ -52,7 +52,7 @@ platformEvent Hat(int32_t device, int32_t value, int hat = 0) {
 
 // Codes of the first joystick (j = 0) and the second (j = 1).
 constexpr inputCode Code(int32_t j, int32_t control) { return 126 + 45 * j + control; }
-constexpr int32_t kXLeft = 40, kXRight = 41, kYDown = 42, kYUp = 43, kZDown = 44, kZUp = 45, kHat = 33;
+constexpr int32_t kXLeft = 40, kXRight = 41, kYDown = 42, kYUp = 43, kZDown = 44, kHat = 33;
 
 class JoystickTest : public ::testing::Test {
  protected:
@@ -114,6 +114,10 @@ platformJoystick XboxPad(int32_t id) {
 
 TEST_F(JoystickTest, ButtonsGiveOnePressAndOneReleaseOnTheirCodes) {
   Start({XboxPad(7)});
+  std::vector<std::string> seen;  // as "hlc input" prints what is fed
+  InputSetFeedObserver([&](int32_t, inputCode code, int32_t value) {
+    seen.push_back(std::to_string(code) + " " + InputCodeName(code) + " " + std::to_string(value));
+  });
   InputReadMessage(Button(7, 0, true));
   InputReadMessage(Button(7, 0, true));  // a second down while held
   InputReadMessage(Button(7, 0, false));
@@ -124,7 +128,8 @@ TEST_F(JoystickTest, ButtonsGiveOnePressAndOneReleaseOnTheirCodes) {
   InputReadMessage(Button(-1, 0, true));
   EXPECT_EQ(Events(InputRawEventsTake(menu)), (std::vector<event>{{127, 100}, {127, 0}, {137, 100}}));
   EXPECT_EQ(InputValueGet(menu, 137), 100);
-  EXPECT_EQ(InputCodeName(137), "Button 11 (Pad)");
+  EXPECT_EQ(seen, (std::vector<std::string>{"127 Button 1 (Pad) 100", "127 Button 1 (Pad) 0",
+                                            "137 Button 11 (Pad) 100"}));
 }
 
 struct axisCase {
@@ -497,7 +502,9 @@ TEST_F(VirtualJoystickTest, APlainJoystickWithFortyButtonsAndImpossibleHats) {
   const int32_t stick = PlatformVirtualJoystickAttach({"Forty", false, 40, 2, 1});
   ASSERT_GE(stick, 0) << PlatformLastErrorText();
   Pump();
-  EXPECT_EQ(LogCount("Joystick 1 \"Forty\" has controls without input codes, which give no input: buttons 33 to 40."), 1);
+  EXPECT_EQ(LogCount("InputReadMessage - Joystick 1 \"Forty\" has controls without input codes, which give no input: "
+                     "buttons 33 to 40."),
+            1);
   EXPECT_EQ(Bindings(InputActionFind(menu, "Exit")), (std::vector<inputCode>{36})) << "no mapping: no Start";
   for (int button : {31, 32, 39}) ASSERT_TRUE(PlatformVirtualJoystickButton(stick, button, true));
   ASSERT_TRUE(PlatformVirtualJoystickHat(stick, 0, 5));
