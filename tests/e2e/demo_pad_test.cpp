@@ -124,10 +124,17 @@ class DemoPadTest : public ::testing::Test {
     Pass();
   }
   // Steers to a point, presses A there and waits for the state it leads to.
-  bool SelectTo(point target, int state) {
-    if (!SteerTo(target)) return false;
+  ::testing::AssertionResult SelectTo(point target, int state) {
+    const bool there = SteerTo(target);
+    const point p = Pointer();
+    if (!there)
+      return ::testing::AssertionFailure() << "the pointer got only to (" << p.x << ", " << p.y << ") in state "
+                                           << StateGetCurrent();
     Press(kButtonA);
-    return PassUntilState(state);
+    if (!PassUntilState(state))
+      return ::testing::AssertionFailure() << "A at (" << p.x << ", " << p.y << ") left the game in state "
+                                           << StateGetCurrent();
+    return ::testing::AssertionSuccess();
   }
   std::string Room() { return StateGetCurrent() == kGameState ? StateVariableGetString(kGameState, "Script Room File") : ""; }
   size_t FilesUnder(const fs::path& folder) {
