@@ -154,9 +154,14 @@ void RoomTypedKeys(scriptId target) {
   const inputBuffer events = InputRawEventsTake(set);
   bool left = ShiftHeldBefore(set, events, kInputLeftShift);
   bool right = ShiftHeldBefore(set, events, kInputRightShift);
+  // A gamepad has no Escape key: releasing a pad button bound to "Exit"
+  // types it.
+  const int32_t exit = InputActionFind(set, "Exit");
   for (const inputEvent& e : events) {
     if (e.id == kInputLeftShift) left = e.value > 0;
     if (e.id == kInputRightShift) right = e.value > 0;
+    if (e.id > kInputLastFixedCode && e.value == 0 && !e.handled && exit > 0 && InputActionForCode(set, e.id) == exit)
+      ScriptEventPostExact(target, kEventKey, "ESCAPE");
     if (IsShift(e.id) || e.id < 1 || e.id > kInputLastFixedCode) continue;
     int8_t& atPress = g.shiftAtPress[size_t(e.id)];
     if (e.value != 0) {

@@ -1,6 +1,7 @@
 #include "input/rynInput.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 
 #include "framework/rynLog.h"
@@ -55,10 +56,25 @@ constexpr int32_t kJoystickControls = 45;
 constexpr inputCode kMouseDown = 119, kMouseLeft = 120, kMouseRight = 121, kScrollLeft = 122, kScrollRight = 123,
                     kScrollDown = 124, kScrollUp = 125, kMouseUp = 126;
 
+// Stick deflection: an axis within kDeadZone of its rest gives 0, the rest of
+// its travel 1 to 100. Positions past kTriggerRest from the centre at start
+// mark a trigger, which rests at one end and travels to the other.
+constexpr int32_t kDeadZone = 8000;
+constexpr int32_t kTriggerRest = 16384;
+constexpr int32_t kAxisCount = 6;  // X, Y, Z, R, U, V
+// The controls of each axis: towards its negative end, towards its positive end.
+constexpr int32_t kAxisControls[kAxisCount][2] = {{40, 41}, {43, 42}, {45, 44}, {35, 34}, {37, 36}, {39, 38}};
+constexpr int32_t kHatControl = 33;
+constexpr int32_t kHatUp = 1, kHatRight = 2, kHatDown = 4, kHatLeft = 8;
+
 struct joystick {
   std::string name;
-  int32_t deviceNumber = 0;
+  int32_t deviceNumber = 0;  // the platform's id for it while attached
   platformJoystick caps;
+  bool attached = true;
+  std::array<int32_t, kJoystickControls + 1> held{};  // the value last fed per control
+  int32_t hat = 0;  // the directions of its hat, opposites cancelled
+  bool complainedAxis = false, complainedHat = false;  // bad input is logged once per joystick
 };
 
 struct binding {
@@ -78,6 +94,13 @@ struct pointerInfo {
   int32_t x = 0, y = 0;
   std::vector<binding> directions[4];  // 1 down, 2 left, 3 right, 4 up
   uint32_t clock = 0;
+  // Stick-driven motion: the tick it was last brought up to date, the tick
+  // the sticks began to be held (for the acceleration) and the fractions of
+  // a pixel not yet moved, in units of kStickUnit.
+  uint32_t stickClock = 0;
+  bool stickHeld = false;
+  uint32_t stickSince = 0;
+  int64_t carryX = 0, carryY = 0;
 };
 
 struct controlSet {
@@ -166,16 +189,38 @@ std::string JoystickControlName(int32_t n) {
   return {};
 }
 
+std::string JoystickLabel(int32_t index) {
+  return "Joystick " + std::to_string(index + 1) + " \"" + g.joysticks[size_t(index)].name + "\"";
+}
+
+// Logs the controls of a joystick that have no input codes, for the
+// operation that found the joystick.
+void JoystickReportUnused(const std::string& operation, int32_t index) {
+  const platformJoystick& c = g.joysticks[size_t(index)].caps;
+  std::string unused;
+  auto add = [&](const std::string& part) { unused += (unused.empty() ? "" : ", ") + part; };
+  if (c.buttons > 32) add("buttons 33 to " + std::to_string(c.buttons));
+  if (c.axes > kAxisCount) add("axes 7 to " + std::to_string(c.axes));
+  if (c.hats > 1) add("hats 2 to " + std::to_string(c.hats));
+  if (!unused.empty())
+    LogError(operation + " - " + JoystickLabel(index) + " has controls without input codes, which give no input: " +
+             unused + ".");
+}
+
+joystick MakeJoystick(const platformJoystick& found) {
+  joystick j;
+  j.deviceNumber = found.id;
+  j.caps = found;
+  j.name = found.name;
+  if (j.name.empty())
+    j.name = std::to_string(found.axes) + "-axis, " + std::to_string(found.buttons) + "-button joystick";
+  return j;
+}
+
 void EnumerateJoysticks() {
-  std::vector<platformJoystick> found = PlatformJoysticks();
-  for (size_t i = 0; i < found.size(); ++i) {
-    joystick j;
-    j.deviceNumber = int32_t(i);
-    j.caps = found[i];
-    j.name = found[i].name;
-    if (j.name.empty())
-      j.name = std::to_string(found[i].axes) + "-axis, " + std::to_string(found[i].buttons) + "-button joystick";
-    g.joysticks.push_back(j);
+  for (const platformJoystick& found : PlatformJoysticks()) {
+    g.joysticks.push_back(MakeJoystick(found));
+    JoystickReportUnused("InputStart", InputJoystickCount() - 1);
   }
 }
 
@@ -183,6 +228,38 @@ void EnumerateJoysticks() {
 void UpdateConfinement() {
   for (const displayWindow& d : g.displays)
     PlatformWindowSetGrab(d.window, g.mouseHooked && PlatformWindowIsFullscreen(d.window));
+}
+
+// Keeps a moved pointer on the displays: past the left or right edge of its
+// display it passes to the neighbouring display in registration order, or
+// stops at the outermost column; y stays within its display's rows.
+void PointerKeepOnDisplays(pointerInfo& p) {
+  auto at = std::find_if(g.displays.begin(), g.displays.end(), [&](const displayWindow& d) { return d.id == p.display; });
+  if (at == g.displays.end()) return;
+  int32_t w = 0, h = 0;
+  InputDisplayGetClientSize(at->id, w, h);
+  if (p.x < 0) {
+    if (at == g.displays.begin()) {
+      p.x = 0;
+    } else {
+      --at;
+      int32_t previousWidth = 0;
+      InputDisplayGetClientSize(at->id, previousWidth, h);
+      p.x += previousWidth;
+      w = previousWidth;
+    }
+  }
+  if (p.x >= w) {
+    if (at + 1 != g.displays.end()) {
+      p.x -= w;
+      ++at;
+      InputDisplayGetClientSize(at->id, w, h);
+    } else {
+      p.x = std::max(w - 1, 0);
+    }
+  }
+  p.display = at->id;
+  p.y = std::clamp(p.y, 0, std::max(h - 1, 0));
 }
 
 void InputPointerMove(controlSet& set, inputCode code, int32_t value) {
@@ -214,72 +291,299 @@ void InputPointerMove(controlSet& set, inputCode code, int32_t value) {
     case 3: p.x += distance; break;
     case 4: p.y -= distance; break;
   }
-  auto at = std::find_if(g.displays.begin(), g.displays.end(), [&](const displayWindow& d) { return d.id == p.display; });
-  if (at == g.displays.end()) return;
-  int32_t w = 0, h = 0;
-  InputDisplayGetClientSize(at->id, w, h);
-  if (p.x < 0) {
-    if (at == g.displays.begin()) {
-      p.x = 0;
-    } else {
-      --at;
-      int32_t previousWidth = 0;
-      InputDisplayGetClientSize(at->id, previousWidth, h);
-      p.x += previousWidth;
-      w = previousWidth;
-    }
+  PointerKeepOnDisplays(p);
+}
+
+// --- stick-driven pointer ---
+//
+// A stick (or hat) bound to a pointer direction moves the pointer for as
+// long as it is held, not once per event as keys do: each update moves it by
+// the time passed since the last one, with the distance formula of the keys
+// (scale x value x elapsed x 8 / 100 / 1000 pixels, so 800 pixels a second
+// at full deflection and scale 100) times an acceleration that rises from
+// kStickStartPermille to kStickTopPermille over the first kStickRampMs of a
+// hold: a nudge places the pointer finely and a full push crosses a
+// 1280-pixel picture in about 1.5 s. Fractions of a pixel are carried over,
+// so slow motion is smooth rather than lost to truncation. The time is the
+// pointer's own millisecond clock; a pass longer than kStickLongestStepMs
+// (a room loading) counts as that long, so the pointer never leaps.
+
+constexpr int64_t kStickStartPermille = 500, kStickTopPermille = 1250, kStickRampMs = 600;
+constexpr int64_t kStickLongestStepMs = 100;
+// Units of the carried fractions: percent (scale) x percent (value) x 8 x
+// permille (acceleration) per millisecond make 100 x 1000 x 1000 per pixel.
+constexpr int64_t kStickUnit = 100LL * 1000 * 1000;
+
+bool IsJoystickCode(inputCode code) { return code > kInputLastFixedCode; }
+
+int64_t StickPermille(int64_t heldMs) {
+  return kStickStartPermille +
+         (kStickTopPermille - kStickStartPermille) * std::min(heldMs, kStickRampMs) / kStickRampMs;
+}
+
+// How far a joystick code bound to the pointer is pushed (0 to 100): its
+// current value, or full when the hat of its joystick points the same way.
+int32_t StickValue(const controlSet& set, inputCode code) {
+  const int32_t value = std::clamp(InputValueGet(set.id, code), 0, 100);
+  const int32_t j = (code - kInputLastFixedCode - 1) / kJoystickControls;
+  const int32_t n = (code - kInputLastFixedCode - 1) % kJoystickControls + 1;
+  if (j >= InputJoystickCount()) return value;
+  const int32_t hat = g.joysticks[size_t(j)].hat;
+  const bool hatThatWay = (n == 40 && (hat & kHatLeft)) || (n == 41 && (hat & kHatRight)) ||
+                          (n == 42 && (hat & kHatDown)) || (n == 43 && (hat & kHatUp));
+  return hatThatWay ? 100 : value;
+}
+
+// The strongest push (value x scale) of the joystick codes bound to a direction.
+int64_t StickDrive(const controlSet& set, int32_t direction) {
+  int64_t drive = 0;
+  for (const binding& b : set.pointer.directions[direction - 1])
+    if (IsJoystickCode(b.code)) drive = std::max(drive, int64_t(StickValue(set, b.code)) * b.scale);
+  return drive;
+}
+
+// Moves the set's pointer for the sticks held since the last update.
+void StickAdvance(controlSet& set) {
+  pointerInfo& p = set.pointer;
+  const uint32_t now = Now();
+  const int32_t elapsed = int32_t(now - p.stickClock);
+  const int64_t dx = StickDrive(set, 3) - StickDrive(set, 2);
+  const int64_t dy = StickDrive(set, 1) - StickDrive(set, 4);
+  if (dx == 0 && dy == 0) {
+    p.stickHeld = false;
+    p.carryX = p.carryY = 0;
+    p.stickClock = now;
+    return;
   }
-  if (p.x >= w) {
-    if (at + 1 != g.displays.end()) {
-      p.x -= w;
-      ++at;
-      InputDisplayGetClientSize(at->id, w, h);
-    } else {
-      p.x = std::max(w - 1, 0);
-    }
+  if (elapsed <= 0) return;
+  p.stickClock = now;
+  if (!p.stickHeld) {
+    p.stickHeld = true;
+    p.stickSince = now - uint32_t(elapsed);
   }
-  p.display = at->id;
-  p.y = std::clamp(p.y, 0, std::max(h - 1, 0));
+  const int64_t step = std::min<int64_t>(elapsed, kStickLongestStepMs);
+  const int64_t heldMs = int64_t(now - p.stickSince);
+  // The acceleration over the step, averaged (exact on the ramp's straight parts).
+  const int64_t permille = (StickPermille(std::max<int64_t>(heldMs - step, 0)) + StickPermille(heldMs)) / 2;
+  const int64_t totalX = dx * step * 8 * permille + p.carryX;
+  const int64_t totalY = dy * step * 8 * permille + p.carryY;
+  p.carryX = totalX % kStickUnit;
+  p.carryY = totalY % kStickUnit;
+  const int64_t moveX = totalX / kStickUnit, moveY = totalY / kStickUnit;
+  if (moveX == 0 && moveY == 0) return;
+  p.x = int32_t(std::clamp<int64_t>(p.x + moveX, INT32_MIN, INT32_MAX));
+  p.y = int32_t(std::clamp<int64_t>(p.y + moveY, INT32_MIN, INT32_MAX));
+  PointerKeepOnDisplays(p);
+}
+
+// Whether a code drives one of the set's pointer directions.
+bool DrivesPointer(const controlSet& set, inputCode code) {
+  for (const std::vector<binding>& list : set.pointer.directions)
+    for (const binding& b : list)
+      if (b.code == code) return true;
+  return false;
+}
+
+// --- default bindings ---
+
+// Pointer: the mouse, the arrow keys at half speed, each joystick's stick.
+struct pointerDefault {
+  int32_t direction;
+  inputCode mouse, key;
+  int32_t joystickControl;
+};
+constexpr pointerDefault kPointerDefaults[] = {{4, kMouseUp, 17, 43}, {1, kMouseDown, 14, 42},
+                                               {2, kMouseLeft, 15, 40}, {3, kMouseRight, 16, 41}};
+
+struct actionDefault {
+  const char* name;
+  inputCode codes[2];       // 0 for none
+  int32_t joystickControl;  // 0 for none
+};
+constexpr actionDefault kActionDefaults[] = {{"Scroll Up", {kScrollUp, 92}, 45},
+                                             {"Scroll Down", {kScrollDown, 91}, 44},
+                                             {"Exit", {36, 0}, 0},
+                                             {"Select Item", {kInputMouseLeft, 34}, 1},
+                                             {"Select Item Secondary", {116, 0}, 2}};
+
+// The stick drives the pointer, Z scrolls, buttons 1 and 2 select.
+void BindJoystickDefaults(int32_t set, int32_t j) {
+  for (const pointerDefault& p : kPointerDefaults) {
+    inputCode code = InputJoystickCode(j, p.joystickControl);
+    if (code > 0) InputPointerBind(set, p.direction, code, 100);
+  }
+  for (const actionDefault& a : kActionDefaults) {
+    inputCode code = a.joystickControl ? InputJoystickCode(j, a.joystickControl) : -1;
+    if (code > 0) InputActionBind(InputActionFind(set, a.name), code, 100);
+  }
+}
+
+// The buttons a gamepad's mapping names, where a player expects them: A
+// selects, B is the secondary select, Start leaves. Y would show the names
+// of the hotspots, which the engine has no action for.
+void BindGamepadDefaults(int32_t set, int32_t j) {
+  const platformJoystick& c = g.joysticks[size_t(j)].caps;
+  const std::pair<int32_t, const char*> kButtons[] = {
+      {c.buttonA, "Select Item"}, {c.buttonB, "Select Item Secondary"}, {c.buttonStart, "Exit"}};
+  for (const auto& [button, name] : kButtons) {
+    inputCode code = button >= 0 ? InputJoystickCode(j, button + 1) : -1;
+    if (code > 0) InputActionBind(InputActionFind(set, name), code, 100);
+  }
 }
 
 void CreateMenuControls() {
   int32_t set = InputControlSetAdd("Menu Controls");
   g.menuSet = set;
-  // Pointer: the mouse, the arrow keys at half speed, each joystick's stick.
-  struct pointerDefault {
-    int32_t direction;
-    inputCode mouse, key;
-    int32_t joystickControl;
-  };
-  constexpr pointerDefault kPointer[] = {{4, kMouseUp, 17, 43}, {1, kMouseDown, 14, 42}, {2, kMouseLeft, 15, 40},
-                                         {3, kMouseRight, 16, 41}};
-  for (const pointerDefault& p : kPointer) {
+  for (const pointerDefault& p : kPointerDefaults) {
     InputPointerBind(set, p.direction, p.mouse, 100);
     InputPointerBind(set, p.direction, p.key, 50);
-    for (int32_t j = 0; j < InputJoystickCount(); ++j) {
-      inputCode code = InputJoystickCode(j, p.joystickControl);
-      if (code > 0) InputPointerBind(set, p.direction, code, 100);
-    }
   }
-  struct actionDefault {
-    const char* name;
-    std::vector<inputCode> codes;
-    int32_t joystickControl;  // 0 for none
-  };
-  const actionDefault kActions[] = {{"Scroll Up", {kScrollUp, 92}, 45},
-                                    {"Scroll Down", {kScrollDown, 91}, 44},
-                                    {"Exit", {36}, 0},
-                                    {"Select Item", {kInputMouseLeft, 34}, 1},
-                                    {"Select Item Secondary", {116}, 2}};
-  for (const actionDefault& a : kActions) {
+  for (const actionDefault& a : kActionDefaults) {
     int32_t id = InputActionAdd(set, a.name);
-    for (inputCode code : a.codes) InputActionBind(id, code, 100);
-    if (a.joystickControl == 0) continue;
-    for (int32_t j = 0; j < InputJoystickCount(); ++j) {
-      inputCode code = InputJoystickCode(j, a.joystickControl);
+    for (inputCode code : a.codes)
       if (code > 0) InputActionBind(id, code, 100);
+  }
+  for (int32_t j = 0; j < InputJoystickCount(); ++j) BindJoystickDefaults(set, j);
+  for (int32_t j = 0; j < InputJoystickCount(); ++j) BindGamepadDefaults(set, j);
+}
+
+// --- joystick messages ---
+
+joystick* FindJoystick(int32_t device, int32_t* index = nullptr) {
+  if (device < 0) return nullptr;
+  for (size_t i = 0; i < g.joysticks.size(); ++i) {
+    if (g.joysticks[i].attached && g.joysticks[i].deviceNumber == device) {
+      if (index) *index = int32_t(i);
+      return &g.joysticks[i];
     }
   }
+  return nullptr;
+}
+
+inputCode FirstCode(int32_t index) { return kInputLastFixedCode + kJoystickControls * index + 1; }
+inputCode LastCode(int32_t index) { return kInputLastFixedCode + kJoystickControls * (index + 1); }
+
+// Feeds a joystick control's new value when it changed.
+void FeedJoystickControl(controlSet& set, int32_t index, int32_t control, int32_t value) {
+  joystick& j = g.joysticks[size_t(index)];
+  if (j.held[size_t(control)] == value) return;
+  j.held[size_t(control)] = value;
+  InputFeed(set.id, FirstCode(index) - 1 + control, value);
+}
+
+// How far past the dead zone a distance from rest lies, over a travel of
+// `span`: 0 to 100.
+int32_t Deflection(int64_t distance, int64_t span) {
+  if (distance <= kDeadZone || span <= kDeadZone) return 0;
+  return int32_t(std::min<int64_t>(100, (distance - kDeadZone) * 100 / (span - kDeadZone)));
+}
+
+void ReadJoystickButton(controlSet& set, const platformEvent& e) {
+  int32_t index = -1;
+  joystick* j = FindJoystick(e.device, &index);
+  const int32_t control = e.code + 1;
+  if (!j || control < 1 || control > 32 || !JoystickHas(*j, control)) return;
+  FeedJoystickControl(set, index, control, e.down ? 100 : 0);
+}
+
+void ReadJoystickAxis(controlSet& set, const platformEvent& e) {
+  int32_t index = -1;
+  joystick* j = FindJoystick(e.device, &index);
+  if (!j || e.code < 0 || e.code >= std::min(kAxisCount, j->caps.axes)) return;
+  int32_t value = e.value;
+  if (value < -32768 || value > 32767) {
+    value = std::clamp(value, -32768, 32767);
+    if (!j->complainedAxis)
+      LogError("InputReadMessage - " + JoystickLabel(index) + " reported " + std::to_string(e.value) + " for axis " +
+               std::to_string(e.code + 1) + ", outside -32768 to 32767; such positions are taken as the nearest end.");
+    j->complainedAxis = true;
+  }
+  const std::vector<int32_t>& rests = j->caps.axisRest;
+  int32_t rest = size_t(e.code) < rests.size() ? rests[size_t(e.code)] : 0;
+  rest = rest <= -kTriggerRest ? -32768 : rest >= kTriggerRest ? 32767 : 0;
+  const int64_t distance = int64_t(value) - rest;
+  const int32_t negative = distance < 0 ? Deflection(-distance, int64_t(rest) + 32768) : 0;
+  const int32_t positive = distance > 0 ? Deflection(distance, 32767 - int64_t(rest)) : 0;
+  StickAdvance(set);
+  // The direction let go of is released before the other is pushed.
+  const int32_t* controls = kAxisControls[e.code];
+  if (negative == 0) FeedJoystickControl(set, index, controls[0], 0);
+  if (positive == 0) FeedJoystickControl(set, index, controls[1], 0);
+  if (negative > 0) FeedJoystickControl(set, index, controls[0], negative);
+  if (positive > 0) FeedJoystickControl(set, index, controls[1], positive);
+}
+
+void ReadJoystickHat(controlSet& set, const platformEvent& e) {
+  int32_t index = -1;
+  joystick* j = FindJoystick(e.device, &index);
+  if (!j || e.code != 0 || !JoystickHas(*j, kHatControl)) return;
+  int32_t hat = e.value & 15;
+  const bool impossible = (e.value & ~15) != 0 || (hat & (kHatUp | kHatDown)) == (kHatUp | kHatDown) ||
+                          (hat & (kHatLeft | kHatRight)) == (kHatLeft | kHatRight);
+  if (impossible && !j->complainedHat)
+    LogError("InputReadMessage - " + JoystickLabel(index) + " reported the impossible hat position " +
+             std::to_string(e.value) + "; opposite directions cancel out and unknown ones are ignored.");
+  j->complainedHat = j->complainedHat || impossible;
+  if ((hat & (kHatUp | kHatDown)) == (kHatUp | kHatDown)) hat &= ~(kHatUp | kHatDown);
+  if ((hat & (kHatLeft | kHatRight)) == (kHatLeft | kHatRight)) hat &= ~(kHatLeft | kHatRight);
+  StickAdvance(set);
+  j->hat = hat;
+  FeedJoystickControl(set, index, kHatControl, hat ? 100 : 0);
+}
+
+std::string CodeRange(int32_t index) {
+  return std::to_string(FirstCode(index)) + " to " + std::to_string(LastCode(index));
+}
+
+// A joystick plugged in: one of the same kind that was pulled out takes its
+// place back (keeping its codes and the player's bindings); another one is
+// appended, its codes after the others', and gets the default bindings.
+void JoystickAdded(const platformEvent& e) {
+  if (e.device < 0 || FindJoystick(e.device)) return;  // the start's joysticks are announced too
+  std::optional<platformJoystick> found = PlatformJoystickGet(e.device);
+  if (!found) return;
+  for (size_t i = 0; i < g.joysticks.size(); ++i) {
+    joystick& old = g.joysticks[i];
+    if (old.attached || found->guid.empty() || old.caps.guid != found->guid || old.caps.name != found->name) continue;
+    old = MakeJoystick(*found);
+    LogWrite("InputReadMessage - " + JoystickLabel(int32_t(i)) + " was connected again; it keeps its codes " +
+             CodeRange(int32_t(i)) + " and their bindings.");
+    return;
+  }
+  g.joysticks.push_back(MakeJoystick(*found));
+  const int32_t index = InputJoystickCount() - 1;
+  LogWrite("InputReadMessage - " + JoystickLabel(index) + " was connected: " + std::to_string(found->buttons) +
+           " buttons, " + std::to_string(found->axes) + " axes, " + std::to_string(found->hats) +
+           " hats; its codes are " + CodeRange(index) + ".");
+  JoystickReportUnused("InputReadMessage", index);
+  if (FindSet(g.menuSet)) {
+    BindJoystickDefaults(g.menuSet, index);
+    BindGamepadDefaults(g.menuSet, index);
+  }
+}
+
+// A joystick pulled out: whatever it held is released in the active set and
+// its messages stop; it keeps its place in the list, so that the codes of
+// the others keep their meaning.
+void JoystickRemoved(const platformEvent& e) {
+  int32_t index = -1;
+  joystick* j = FindJoystick(e.device, &index);
+  if (!j) return;
+  int32_t released = 0;
+  controlSet* set = FindSet(g.activeSet);
+  if (set) StickAdvance(*set);
+  j->hat = 0;
+  for (int32_t control = 1; control <= kJoystickControls; ++control) {
+    if (j->held[size_t(control)] == 0) continue;
+    ++released;
+    if (set)
+      FeedJoystickControl(*set, index, control, 0);
+    else
+      j->held[size_t(control)] = 0;
+  }
+  j->attached = false;
+  LogWrite("InputReadMessage - " + JoystickLabel(index) + " was disconnected" +
+           (released ? "; the " + std::to_string(released) + " controls it held were released." : "."));
 }
 
 void ReadKey(controlSet& set, const platformEvent& e) {
@@ -331,6 +635,7 @@ void InputStart() {
 void InputStop() {
   InputKeyboardHookOff();
   InputMouseHookOff();
+  PlatformJoysticksClose();
   g = inputState{};
 }
 
@@ -351,6 +656,9 @@ void InputMouseHookOff() {
 }
 
 void InputReadMessage(const platformEvent& message) {
+  // Joysticks come and go whether or not a set listens.
+  if (message.type == platformEventType::JoystickAdded) JoystickAdded(message);
+  if (message.type == platformEventType::JoystickRemoved) JoystickRemoved(message);
   controlSet* set = FindSet(g.activeSet);
   if (!set) return;
   switch (message.type) {
@@ -369,6 +677,9 @@ void InputReadMessage(const platformEvent& message) {
       if (message.dx > 0) InputFeed(set->id, kScrollLeft, 100);
       if (message.dx < 0) InputFeed(set->id, kScrollRight, 100);
       break;
+    case platformEventType::JoystickButton: ReadJoystickButton(*set, message); break;
+    case platformEventType::JoystickAxis: ReadJoystickAxis(*set, message); break;
+    case platformEventType::JoystickHat: ReadJoystickHat(*set, message); break;
     default: break;
   }
 }
@@ -467,6 +778,7 @@ int32_t InputControlSetAdd(const std::string& name) {
     s.pointer.y = h / 2;
   }
   s.pointer.clock = Now();
+  s.pointer.stickClock = s.pointer.clock;
   g.sets.push_back(std::move(s));
   return g.sets.back().id;
 }
@@ -482,6 +794,7 @@ void InputControlSetActivate(int32_t set) {
   if (!s) return;
   g.activeSet = set;
   s->pointer.clock = Now();
+  s->pointer.stickClock = s->pointer.clock;
 }
 
 int32_t InputControlSetActive() { return g.activeSet; }
@@ -559,6 +872,9 @@ void InputFeed(int32_t set, inputCode code, int32_t value) {
   if (code < 1 || !s) return;
   Append(s->rawEvents, {code, value, false});
   if (size_t(code) > s->values.size()) s->values.resize(size_t(code), 0);
+  // A stick's pointer motion so far is measured with its old value.
+  const bool stick = IsJoystickCode(code);
+  if (stick && DrivesPointer(*s, code)) StickAdvance(*s);
   int32_t& current = s->values[size_t(code) - 1];
   if (code >= kMouseDown && code <= kMouseUp)
     current = int32_t(uint32_t(current) + uint32_t(value));  // a running total that wraps
@@ -572,7 +888,8 @@ void InputFeed(int32_t set, inputCode code, int32_t value) {
       if (b.code == code) scale = b.scale;
     Append(s->actionEvents, {actionId, int32_t(int64_t(value) * scale / 100), false});
   }
-  InputPointerMove(*s, code, value);
+  // Keys move the pointer once per event; sticks while held (InputPointerUpdate).
+  if (!stick) InputPointerMove(*s, code, value);
   if (g.observer) g.observer(set, code, value);
 }
 
@@ -626,6 +943,10 @@ void InputPointerBind(int32_t set, int32_t direction, inputCode code, uint8_t sc
     list.erase(found);
   }
   s->pointer.directions[direction - 1].push_back({code, scale});
+}
+
+void InputPointerUpdate() {
+  if (controlSet* s = FindSet(g.activeSet)) StickAdvance(*s);
 }
 
 inputPointer InputPointerGet(int32_t set) {

@@ -4,8 +4,14 @@
 // fixed input code from 1 to 126 with a display name; joystick controls get
 // the codes from 127 up: 126 + 45 * joystick + control, control 1 to 32 the
 // buttons, 33 the hat, 34 to 45 the axis directions. Joysticks are listed at
-// start so that their codes can be named and bound; their positions are not
-// read.
+// start, in the platform's order; one plugged in later is appended (or takes
+// back the place it had when it was pulled out), so codes keep their meaning
+// for the whole run. A joystick's buttons give 100 when pressed and 0 when
+// released, each axis direction 0 to 100 by how far the stick is pushed past
+// a dead zone, and the hat (its first one) 100 while pushed any way; a
+// value is fed only when it changes, and pulling a joystick out releases
+// what it held. Gamepads also get their mapped A, B and Start buttons bound
+// to "Select Item", "Select Item Secondary" and "Exit".
 //
 // The window system's messages reach InputReadMessage (keys only while the
 // keyboard hook is on): a key gives one event of value 100 when pressed (no
@@ -19,12 +25,14 @@
 // mouse or is driven by bound keys. Feeding a set queues the raw event,
 // updates the code's current value (motion codes add up, others are set),
 // queues an action event (value * scale / 100) when an action is bound to
-// the code, and moves the pointer when the code drives it. Both queues keep
-// the newest 1000 events; the consumers read them during a tick, and what
-// none of them took is dropped when the tick ends (InputEventsDrop), so that
-// a press or key nobody wanted never reaches another object later. "Menu Controls" (set 1) is created at start with
-// its default bindings. Names compare without regard to ASCII case; unknown
-// ids give neutral results and log nothing.
+// the code, and moves the pointer when the code drives it: a key once per
+// event, a stick or hat continuously while held (InputPointerUpdate). Both
+// queues keep the newest 1000 events; the consumers read them during a
+// tick, and what none of them took is dropped when the tick ends
+// (InputEventsDrop), so that a press or key nobody wanted never reaches
+// another object later. "Menu Controls" (set 1) is created at start with its
+// default bindings. Names compare without regard to ASCII case; unknown ids
+// give neutral results and log nothing.
 #pragma once
 
 #include <cstdint>
@@ -109,9 +117,13 @@ inputBuffer InputRawEventsTake(int32_t set);
 void InputEventsDrop(int32_t set);
 void InputPointerBind(int32_t set, int32_t direction, inputCode code, uint8_t scale);
 inputPointer InputPointerGet(int32_t set);
+// Moves the active set's pointer for the sticks and hats held since the last
+// call, by the time passed on the pointer's clock; called after each pass
+// over the window-system messages.
+void InputPointerUpdate();
 
 // Called with every event fed to a control set (set, code, value); for
 // diagnostics. Cleared by InputStop.
 void InputSetFeedObserver(std::function<void(int32_t, inputCode, int32_t)> observer);
-// The millisecond clock of key-driven pointer motion; tests replace it.
+// The millisecond clock of key- and stick-driven pointer motion; tests replace it.
 void InputSetTickSource(std::function<uint32_t()> source);

@@ -80,6 +80,7 @@ platformEvent TranslateWindowEvent(const SDL_WindowEvent& w) {
 
 platformEvent TranslateEvent(const SDL_Event& s) {
   platformEvent e;
+  if (PlatformJoystickTranslate(s, e)) return e;
   switch (s.type) {
     case SDL_QUIT: e.type = platformEventType::Quit; break;
     case SDL_WINDOWEVENT: return TranslateWindowEvent(s.window);
@@ -163,6 +164,7 @@ bool PlatformStart() {
 void PlatformStop() {
   if (!g.started) return;
   PlatformVideoReset();
+  PlatformJoysticksReset();
   SDL_Quit();
   g = platformState{};
 }

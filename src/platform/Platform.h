@@ -12,7 +12,8 @@
 //   - monitors and their display modes, temporary full-screen modes;
 //   - windows (placement, border, full screen, pointer) and their OpenGL
 //     contexts, with the device-context steps of a window-system binding;
-//   - joysticks (names, buttons, axes, hats).
+//   - joysticks (names, buttons, axes, hats, game-controller mappings),
+//     their messages and plugging, and virtual joysticks.
 //
 // Monitors and joysticks come from a source that tests may replace with
 // made-up ones. Nothing outside src/platform includes SDL.
@@ -88,6 +89,11 @@ enum class platformEventType {
   MouseButton,     // button 1 left, 2 middle, 3 right, 4/5 extra; down; x, y
   MouseMotion,     // x, y (game pixels of the window), dx, dy
   MouseWheel,      // dy > 0 away from the user, dx > 0 to the right
+  JoystickButton,  // device, code = button from 0, down
+  JoystickAxis,    // device, code = axis from 0, value -32768 (left, up) to 32767 (right, down)
+  JoystickHat,     // device, code = hat from 0, value = up 1 | right 2 | down 4 | left 8
+  JoystickAdded,   // device: a joystick was plugged in (PlatformJoystickGet tells what it is)
+  JoystickRemoved, // device: a joystick was pulled out
   Other
 };
 
@@ -100,6 +106,8 @@ struct platformEvent {
   bool alt = false;  // an Alt key was held (key events)
   int x = 0, y = 0;
   int dx = 0, dy = 0;
+  int32_t device = -1;  // joystick id (joystick messages)
+  int32_t value = 0;    // axis position or hat directions (joystick messages)
 };
 
 // Takes one pending message from the queue; false when the queue is empty.
@@ -224,16 +232,52 @@ uint64_t PlatformGLFramesPresented();
 bool PlatformGLHardwareAccelerated(platformWindow window);
 
 // ---------------------------------------------------------------------------
-// Joysticks, in the order found.
+// Joysticks. PlatformJoysticks opens every attached joystick and keeps it
+// open, so that its buttons, axes and hats arrive as messages
+// (JoystickButton, JoystickAxis, JoystickHat), as do joysticks plugged in
+// (JoystickAdded) and pulled out (JoystickRemoved) later. Messages name a
+// joystick by its id, which stays the same while it is attached.
 
 struct platformJoystick {
   std::string name;
   int32_t buttons = 0;
   int32_t axes = 0;  // X, Y, then Z, R, U, V in this order
   int32_t hats = 0;
+  int32_t id = -1;   // the id its messages carry; -1 for none
+  std::string guid{};  // the same for the same kind of device, across plugs
+  // Where each axis rests untouched (-32768 to 32767): 0 for a stick, an
+  // end for a trigger. Axes not listed rest at 0.
+  std::vector<int32_t> axisRest{};
+  // The buttons (from 0) that the game-controller mapping of the device
+  // names A, B, Y and Start (the positions of an Xbox pad); -1 when the
+  // device has no mapping or the mapping lacks the button.
+  int32_t buttonA = -1, buttonB = -1, buttonY = -1, buttonStart = -1;
 };
 
 std::vector<platformJoystick> PlatformJoysticks();
+// An attached joystick by its id (after its JoystickAdded message).
+std::optional<platformJoystick> PlatformJoystickGet(int32_t id);
+// Closes the joysticks; their messages stop.
+void PlatformJoysticksClose();
 // Replaces the joysticks the platform reports (tests); nullopt or
 // PlatformStop restores the real ones.
 void PlatformSetJoysticks(std::optional<std::vector<platformJoystick>> joysticks);
+
+// Virtual joysticks, made by SDL inside this process and seen like plugged-in
+// devices (tests, tools). A gamepad has the layout and mapping of an Xbox pad
+// (buttons A, B, X, Y, Back, Guide, Start, the sticks, the shoulders and the
+// d-pad; axes left X and Y, right X and Y, the triggers) and ignores the
+// counts; otherwise the counts give a plain joystick.
+struct platformVirtualJoystick {
+  std::string name;
+  bool gamepad = true;
+  int32_t buttons = 0, axes = 0, hats = 0;
+};
+// The new joystick's id, or -1 (logged by the caller from
+// PlatformLastErrorText) when SDL refuses.
+int32_t PlatformVirtualJoystickAttach(const platformVirtualJoystick& joystick);
+// Set a control; the change arrives as a message at the next poll.
+bool PlatformVirtualJoystickButton(int32_t id, int32_t button, bool down);
+bool PlatformVirtualJoystickAxis(int32_t id, int32_t axis, int32_t value);
+bool PlatformVirtualJoystickHat(int32_t id, int32_t hat, int32_t value);
+bool PlatformVirtualJoystickDetach(int32_t id);

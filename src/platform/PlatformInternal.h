@@ -4,6 +4,10 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/Platform.h"
+
+union SDL_Event;
+
 // Where a render window's picture lies in the window. The game draws a
 // picture of the size it gave the window (its game size); when the window
 // has another size (full screen on a desktop of another size, or a window
@@ -42,3 +46,11 @@ void PlatformVideoReset();
 // Brackets a message box: while watched, a child forked for the box is
 // recorded so that a termination signal can end it (PlatformSignals.cpp).
 void PlatformBoxChildWatch(bool watch);
+
+// Turns SDL's joystick messages into the platform's (opening a joystick
+// that was plugged in, closing one that was pulled out); false for other
+// messages.
+bool PlatformJoystickTranslate(const SDL_Event& s, platformEvent& e);
+// Closes the joysticks, stops the service and forgets made-up joysticks;
+// called before SDL stops.
+void PlatformJoysticksReset();

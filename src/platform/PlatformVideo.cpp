@@ -103,7 +103,6 @@ struct videoState {
   std::map<platformGLContext, SDL_GLContext> contexts;
   platformGLContext nextContext = 1;
   uint64_t framesPresented = 0;
-  std::optional<std::vector<platformJoystick>> fakeJoysticks;
 };
 videoState v;
 
@@ -688,32 +687,6 @@ bool PlatformGLHardwareAccelerated(platformWindow window) {
   if (previous && previousWindow) SDL_GL_MakeCurrent(previousWindow, previous);
   SetGLAttributes();
   return accelerated;
-}
-
-// --- joysticks ---
-
-std::vector<platformJoystick> PlatformJoysticks() {
-  if (v.fakeJoysticks) return *v.fakeJoysticks;
-  std::vector<platformJoystick> list;
-  if (!PlatformStart() || SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return list;
-  for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-    SDL_Joystick* j = SDL_JoystickOpen(i);
-    if (!j) continue;
-    platformJoystick info;
-    const char* name = SDL_JoystickNameForIndex(i);
-    info.name = name ? name : "";
-    info.buttons = SDL_JoystickNumButtons(j);
-    info.axes = SDL_JoystickNumAxes(j);
-    info.hats = SDL_JoystickNumHats(j);
-    SDL_JoystickClose(j);
-    list.push_back(info);
-  }
-  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-  return list;
-}
-
-void PlatformSetJoysticks(std::optional<std::vector<platformJoystick>> joysticks) {
-  v.fakeJoysticks = std::move(joysticks);
 }
 
 void PlatformVideoReset() {

@@ -304,6 +304,8 @@ void MainSetGameRunning(bool running) { g.gameRunning = running; }
 void MainProcessMessages() {
   platformEvent e;
   while (PlatformPollEvent(e)) MainOnMessage(e);
+  // Sticks held move the pointer by the time since the last pass.
+  InputPointerUpdate();
 }
 
 // --- display operations ---
