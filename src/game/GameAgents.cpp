@@ -503,40 +503,91 @@ void AgentUpdate(int32_t index) {
   UpdateFace(g.table[size_t(index)], now);
 }
 
+namespace {
+
+// Where an agent's frames are drawn now: the body model where the walk put
+// it, the head (when the body frame shows one) at the body's head point.
+struct agentPlacement {
+  const agentFrame* body = nullptr;
+  const agentFrame* head = nullptr;  // null when no head is drawn
+  float headX = 0, headY = 0;
+};
+
+agentPlacement Placement(const agent& a) {
+  agentPlacement p;
+  p.body = FrameAt(a, a.currentCycle, a.frameIndex);
+  bool drawHead = true;
+  float px = float(a.x), py = float(a.y);
+  int32_t hx = 0, hy = 0;
+  if (p.body) {
+    if (p.body->model > 0) {
+      const modelVertex at = ModelGetPosition(p.body->model);
+      px = at.x;
+      py = at.y;
+    }
+    drawHead = p.body->hasHead;
+    hx = p.body->headX;
+    hy = p.body->headY;
+  }
+  const agentFrame* head = FrameAt(a, a.headCycle, a.mouthFrame);
+  if (drawHead && head && head->model > 0) {
+    p.head = head;
+    p.headX = px + float(double(hx) - head->headX) * a.scale;
+    p.headY = py + float(double(hy) - head->headY) * a.scale;
+  }
+  return p;
+}
+
+// Grows area to hold a model's vertices placed at (x, y).
+void Cover(roomArea& area, modelId model, float x, float y) {
+  float left = 0, top = 0, right = 0, bottom = 0;
+  if (!ModelGetExtents(model, left, top, right, bottom)) return;
+  const roomArea drawn{x + left, y + top, x + right, y + bottom};
+  if (area.Empty()) {
+    area = drawn;
+    return;
+  }
+  area = {std::min(area.left, drawn.left), std::min(area.top, drawn.top), std::max(area.right, drawn.right),
+          std::max(area.bottom, drawn.bottom)};
+}
+
+}  // namespace
+
 void AgentRender(int32_t index) {
   agent* a = AgentAt(index);
   if (!a) return;
   const float z = AgentDepth(*a);
   uint8_t r, gr, b;
   AgentTint(*a, r, gr, b);
-  const agentFrame* body = FrameAt(*a, a->currentCycle, a->frameIndex);
-  bool drawHead = true;
-  float px = float(a->x), py = float(a->y);
-  int32_t hx = 0, hy = 0;
-  if (body && body->model > 0) {
-    modelVertex at = ModelGetPosition(body->model);
-    if (at.z != z) ModelSetPosition(body->model, at.x, at.y, z);
-    px = at.x;
-    py = at.y;
-    drawHead = body->hasHead;
-    hx = body->headX;
-    hy = body->headY;
-  } else if (body) {
-    drawHead = body->hasHead;
-    hx = body->headX;
-    hy = body->headY;
+  const agentPlacement p = Placement(*a);
+  if (p.body && p.body->model > 0) {
+    const modelVertex at = ModelGetPosition(p.body->model);
+    if (at.z != z) ModelSetPosition(p.body->model, at.x, at.y, z);
   }
-  const agentFrame* head = FrameAt(*a, a->headCycle, a->mouthFrame);
-  if (drawHead && head && head->model > 0) {
-    ModelSetPosition(head->model, px + float(double(hx) - head->headX) * a->scale,
-                     py + float(double(hy) - head->headY) * a->scale, z);
-    ModelSetColour(head->model, r, gr, b, 255);
-    ModelDraw(head->model);
+  if (p.head) {
+    ModelSetPosition(p.head->model, p.headX, p.headY, z);
+    ModelSetColour(p.head->model, r, gr, b, 255);
+    ModelDraw(p.head->model);
   }
-  if (body && body->model > 0) {
-    ModelSetColour(body->model, r, gr, b, 255);
-    ModelDraw(body->model);
+  if (p.body && p.body->model > 0) {
+    ModelSetColour(p.body->model, r, gr, b, 255);
+    ModelDraw(p.body->model);
   }
+}
+
+roomArea AgentsDrawnArea() {
+  roomArea area;
+  for (const agent& a : g.table) {
+    const agentPlacement p = Placement(a);
+    if (p.body && p.body->model > 0) {
+      const modelVertex at = ModelGetPosition(p.body->model);
+      Cover(area, p.body->model, at.x, at.y);
+    }
+    if (p.head) Cover(area, p.head->model, p.headX, p.headY);
+  }
+  // A margin for the pixels that an edge only touches.
+  if (!area.Empty()) area = {area.left - 2, area.top - 2, area.right + 2, area.bottom + 2};
+  return area;
 }
 
 bool AgentHitTest(int32_t index, int32_t x, int32_t y) {

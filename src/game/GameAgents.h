@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "game/GameRoom.h"
 #include "graphics/rynModel.h"
 #include "script/rynScript.h"
 
@@ -143,6 +144,10 @@ void AgentSetScale(int32_t index, float scale);
 void AgentSetScalePercent(int32_t index, int32_t percent);
 void AgentUpdate(int32_t index);
 void AgentRender(int32_t index);
+// The part of the picture the agents' frames cover where AgentRender draws
+// them now (bodies and heads), with a margin of two pixels; empty when no
+// agent shows a frame.
+roomArea AgentsDrawnArea();
 bool AgentHitTest(int32_t index, int32_t x, int32_t y);
 
 // Whether the agent's current cycle and frame index name a frame.

@@ -2,7 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "framework/rynLog.h"
 #include "game/GameActions.h"
@@ -17,9 +19,15 @@ namespace {
 
 constexpr stateId kStateGame = 6;
 
+// One rectangle of the depth layers, at its layer's depth.
+struct depthRectangle {
+  float x0, y0, x1, y1, z;
+};
+
 struct roomState {
   std::string pending;
   modelId depthModel = -1;
+  std::vector<depthRectangle> depthRectangles;  // the depth model's, in its order
   matData depthMap;
   matData lightMap;
   matData soundMap;
@@ -36,6 +44,7 @@ std::string BackgroundFile(const std::string& room, const std::string& name) {
 // Appends one rectangle at depth z as four vertices and two triangles.
 void AddRectangle(modelId model, int32_t& vertex, int32_t& polygon, float x0, float y0, float x1, float y1,
                   float z) {
+  g.depthRectangles.push_back({x0, y0, x1, y1, z});
   const modelVertex corners[4] = {{x0, y0, z}, {x0, y1, z}, {x1, y0, z}, {x1, y1, z}};
   for (int32_t i = 0; i < 4; ++i) ModelSetVertex(model, vertex + i, corners[i]);
   modelPolygon first = ModelNewPolygon();
@@ -64,6 +73,7 @@ void RoomReset() {
 void RoomCloseDepthModel() {
   if (g.depthModel > 0) ModelDelete(g.depthModel);
   g.depthModel = -1;
+  g.depthRectangles.clear();
 }
 
 std::string RoomScriptFile(const std::string& room) {
@@ -161,13 +171,42 @@ void RoomSetDepthBuffer(const std::string& room) {
   ModelCompile(g.depthModel);
 }
 
-void RoomRenderDepthBuffer() {
+namespace {
+
+// The depth model's triangles cut to an area, in the model's order: inside
+// the area every pixel gets the depth the whole model gives it (rectangles
+// are axis-aligned, so cutting them keeps which one covers a pixel).
+void DrawDepthRectanglesIn(const roomArea& area) {
+  const modelVertex at = ModelGetPosition(g.depthModel);
+  glPushMatrix();
+  glTranslatef(at.x, at.y, at.z);
+  glDisable(GL_TEXTURE_2D);
+  glBegin(GL_TRIANGLES);
+  for (const depthRectangle& r : g.depthRectangles) {
+    const float x0 = std::max(r.x0, area.left), x1 = std::min(r.x1, area.right);
+    const float y0 = std::max(r.y0, area.top), y1 = std::min(r.y1, area.bottom);
+    if (!(x1 > x0 && y1 > y0)) continue;
+    glVertex3f(x0, y0, r.z), glVertex3f(x0, y1, r.z), glVertex3f(x1, y0, r.z);
+    glVertex3f(x1, y0, r.z), glVertex3f(x0, y1, r.z), glVertex3f(x1, y1, r.z);
+  }
+  glEnd();
+  glPopMatrix();
+}
+
+}  // namespace
+
+void RoomRenderDepthBuffer(const roomArea& agents) {
   if (g.depthModel <= 0) return;
+  const bool everywhere = g.conceptArt > 0;
+  if (!everywhere && agents.Empty()) return;
   glDepthMask(GL_TRUE);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_ALWAYS);
   glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-  ModelDraw(g.depthModel);
+  if (everywhere)
+    ModelDraw(g.depthModel);
+  else
+    DrawDepthRectanglesIn(agents);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);

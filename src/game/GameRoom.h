@@ -64,7 +64,17 @@ std::string RoomTakePending();
 
 void RoomSetMap(roomMap which, const std::string& room);
 void RoomSetDepthBuffer(const std::string& room);
-void RoomRenderDepthBuffer();
+// A rectangle of the picture.
+struct roomArea {
+  float left = 0, top = 0, right = 0, bottom = 0;
+  bool Empty() const { return !(right > left && bottom > top); }
+};
+// Writes the depth layers into the depth buffer, leaving the colours. Only
+// what is drawn with the depth test reads them: the agents, and concept art
+// when it is shown. So they are written inside `agents` (where the agents
+// are drawn this frame; nothing when it is empty), or everywhere while
+// concept art is set.
+void RoomRenderDepthBuffer(const roomArea& agents);
 modelId RoomDepthModel();
 
 const matData& RoomDepthMap();

@@ -256,7 +256,7 @@ void RegisterStateRoutines() {
 }
 
 void RegisterRoomRoutines() {
-  RenderProcedure("AppRenderDepthBuffer", RoomRenderDepthBuffer);
+  RenderProcedure("AppRenderDepthBuffer", [] { RoomRenderDepthBuffer(AgentsDrawnArea()); });
   RenderProcedure("AppRenderDialog", DialogRender);
   Function("AppRoomLoad", [](const routineCall& c) { RoomSetPending(c.Text(1)); });
   Function("AppRoomSetDepthBuffer", [](const routineCall& c) { RoomSetDepthBuffer(c.Text(1)); });

@@ -538,6 +538,20 @@ static float Extent(modelId id, float modelVertex::*axis) {
   return hi - lo;
 }
 
+bool ModelGetExtents(modelId id, float& left, float& top, float& right, float& bottom) {
+  model* m = Find(id);
+  if (!m || m->vertices.empty()) return false;
+  left = right = m->vertices[0].x;
+  top = bottom = m->vertices[0].y;
+  for (const modelVertex& v : m->vertices) {
+    left = std::min(left, v.x);
+    right = std::max(right, v.x);
+    top = std::min(top, v.y);
+    bottom = std::max(bottom, v.y);
+  }
+  return true;
+}
+
 float ModelGetWidth(modelId id) { return Extent(id, &modelVertex::x); }
 float ModelGetHeight(modelId id) { return Extent(id, &modelVertex::y); }
 
@@ -574,9 +588,36 @@ void ModelOffsetTexCoords(modelId id, float du, float dv) {
   m->editedSinceCompile = true;
 }
 
+namespace {
+
+// True when every triangle of the model is textured from a picture without
+// an alpha channel, sampled at the nearest texel, in an opaque colour: then
+// each pixel it covers is replaced, and blending (which reads the pixel
+// under it first) gives exactly what drawing without it gives. Filtered
+// textures are left out: their edges mix in the transparent border.
+bool Opaque(const model& m) {
+  if (m.colour[3] != 255 || m.polygons.empty()) return false;
+  textureId checked = -1;
+  for (const modelPolygon& p : m.polygons) {
+    if (p.textures.empty()) return false;
+    const textureId id = p.textures.front().texture;
+    if (id == checked) continue;
+    const texture* t = FindTex(id);
+    if (!t || t->bits != 24 || t->filter) return false;
+    checked = id;
+  }
+  return true;
+}
+
+}  // namespace
+
 void ModelDraw(modelId id) {
   model* m = Find(id);
   if (!m) return;
+  // Blending is on wherever the game draws; an opaque picture is drawn
+  // without it, which spares the renderer reading back every pixel it covers.
+  const bool opaque = Opaque(*m);
+  if (opaque) glDisable(GL_BLEND);
   glPushMatrix();
   glTranslatef(m->position.x, m->position.y, m->position.z);
   if (m->rotation != 0) glRotatef(m->rotation, 0, 0, 1);
@@ -586,6 +627,7 @@ void ModelDraw(modelId id) {
   else
     EmitTriangles(*m);
   glPopMatrix();
+  if (opaque) glEnable(GL_BLEND);
 }
 
 namespace {

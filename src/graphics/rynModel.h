@@ -90,6 +90,9 @@ void ModelRotate(modelId id, float degrees);
 void ModelSetColour(modelId id, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
 void ModelSetName(modelId id, const std::string& name);
 displayId ModelGetDisplay(modelId id);
+// The smallest and largest x and y of the model's vertices (before its
+// position); false for a model without vertices.
+bool ModelGetExtents(modelId id, float& left, float& top, float& right, float& bottom);
 float ModelGetWidth(modelId id);
 float ModelGetHeight(modelId id);
 void ModelScale(modelId id, float factor);

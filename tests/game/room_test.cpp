@@ -76,7 +76,7 @@ TEST_F(RoomTest, ARunPastTheRowEndIsSplitAndRectanglesOverlapByTwo) {
   EXPECT_EQ(RoomDepthModel(), -1);
 }
 
-TEST_F(RoomTest, DepthLayersWriteOnlyTheDepthBuffer) {
+TEST_F(RoomTest, DepthLayersWriteOnlyTheDepthBufferAndOnlyWhereAgentsAreDrawn) {
   // Layer depth 100 over columns 200..399 of rows 100..199, depth 0 elsewhere.
   std::vector<matRunSpec> runs;
   for (int y = 0; y < 800; ++y) {
@@ -93,8 +93,6 @@ TEST_F(RoomTest, DepthLayersWriteOnlyTheDepthBuffer) {
                   "object Render \"LAYERS\" display 1 order 1\n  appRoutineName \"AppRenderDepthBuffer\"\nend\n",
                   "  push \"Test\"\n  callapp \"AppRoomSetDepthBuffer\"\n  pop\n"});
   ASSERT_GT(RoomDepthModel(), 0);
-  GameRender(false);
-  glFinish();
   auto depthAt = [](int x, int y) {
     float d = -1;
     glReadPixels(x, 799 - y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &d);
@@ -105,10 +103,25 @@ TEST_F(RoomTest, DepthLayersWriteOnlyTheDepthBuffer) {
     glReadPixels(x, 799 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
   };
-  // z = -depth in a projection from -500 to 500: window depth 0.5 + depth / 1000.
+  // Without agents nothing reads the depth: the layers are not written.
+  GameRender(false);
+  glFinish();
+  EXPECT_EQ(depthAt(300, 150), 1.0f);
+  EXPECT_EQ(depthAt(10, 10), 1.0f);
+
+  // Written where agents are drawn, the area given: inside it as the whole
+  // model writes them (z = -depth in a projection from -500 to 500: window
+  // depth 0.5 + depth / 1000), cut at its edges, untouched outside.
+  RoomRenderDepthBuffer({250, 120, 420, 700});
+  glFinish();
   EXPECT_NEAR(depthAt(300, 150), 0.6, 0.002);
-  EXPECT_NEAR(depthAt(10, 10), 0.5, 0.002);
-  EXPECT_NEAR(depthAt(1279, 799), 0.5, 0.002);
+  EXPECT_NEAR(depthAt(399, 199), 0.6, 0.002);
+  EXPECT_NEAR(depthAt(410, 150), 0.5, 0.002);
+  EXPECT_NEAR(depthAt(300, 690), 0.5, 0.002);
+  EXPECT_EQ(depthAt(200, 150), 1.0f);
+  EXPECT_EQ(depthAt(300, 110), 1.0f);
+  EXPECT_EQ(depthAt(430, 150), 1.0f);
+  EXPECT_EQ(depthAt(10, 10), 1.0f);
   for (auto [x, y] : {std::pair{300, 150}, {10, 10}, {1279, 799}, {199, 100}}) EXPECT_EQ(colourAt(x, y), 0x3060C0u);
 }
 
