@@ -155,7 +155,7 @@ HL_HOT bool Index(codeReader& r, scriptThread& t, int32_t& out) {
   return true;
 }
 
-void Assign(parameter& to, const parameter& from) {
+HL_HOT void Assign(parameter& to, const parameter& from) {
   to.type = from.type;
   switch (from.type) {
     case 0: to.integer = from.integer; to.text.clear(); break;
@@ -164,7 +164,26 @@ void Assign(parameter& to, const parameter& from) {
   }
 }
 
-size_t TextSize(const parameter& p) { return p.type == 2 ? p.text.size() : 0; }
+HL_HOT size_t TextSize(const parameter& p) { return p.type == 2 ? p.text.size() : 0; }
+
+// Pushes a copy of a value, built in its new slot. The value may be a slot of
+// the same stack, which growing the stack moves: an integer or a boolean is
+// read before the push, anything else is copied first.
+HL_HOT void Push(std::vector<parameter>& stack, const parameter& a) {
+  const int32_t type = a.type;
+  if (type == 0 || type == 1) {
+    const int32_t integer = type == 0 ? a.integer : 0;
+    const uint8_t boolean = type == 1 ? a.boolean : 0;
+    parameter& p = stack.emplace_back();
+    p.type = type;
+    p.integer = integer;
+    p.boolean = boolean;
+    return;
+  }
+  parameter copy;
+  Assign(copy, a);
+  stack.push_back(std::move(copy));
+}
 
 // Three-way comparison with the type of a deciding; false when a's type has none.
 HL_HOT bool Compare(const parameter& a, const parameter& b, int& result) {
@@ -297,19 +316,21 @@ HL_HOT bool ArithmeticStep(uint8_t op, const parameter* a, parameter* b, paramet
 
 // Decoded instructions. A run that goes on for a while decodes the
 // instructions it executes into a small table indexed by code position, so
-// that a loop reads its operands once instead of on every pass. Only the
-// instructions of loops are decoded, and only when all their operands are
-// variables or integer literals and complete (a jump's address inside the
-// code); everything else, and any instruction that would fail while being
-// read, runs from the code bytes as before, so every check and every cost
-// against the instruction limit stays as it was. The table belongs to the
-// run, so it can never outlive or disagree with the code it was read from.
+// that a loop reads its operands once instead of on every pass. Jumps,
+// comparisons, arithmetic, push, pop, call and return are decoded, and only
+// when all their operands are variables or integer literals and complete (an
+// address inside the code); everything else, and any instruction that would
+// fail while being read, runs from the code bytes as before, so every check
+// and every cost against the instruction limit stays as it was. The table
+// belongs to the run, so it can never outlive or disagree with the code it
+// was read from.
 constexpr uint8_t kLiteralOperand = 3;  // besides the slot modes 0, 1 and 2
 constexpr size_t kDecodedSize = 512;    // entries; a power of two
 constexpr uint32_t kDecodeAfter = 128;  // instructions run before a run decodes
 
 enum decodedKind : uint8_t {
-  kRunFromBytes = 0, kDecodedNop, kDecodedJump, kDecodedJumpIf, kDecodedAdd, kDecodedArithmetic,
+  kRunFromBytes = 0, kDecodedNop, kDecodedJump, kDecodedJumpIf, kDecodedAdd, kDecodedMove, kDecodedArithmetic,
+  kDecodedPush, kDecodedPop, kDecodedCall, kDecodedReturn,
 };
 
 struct decodedInstruction {
@@ -363,9 +384,25 @@ void Decode(const uint8_t* code, size_t size, size_t pc, decodedInstruction& d) 
       complete = true;
       kind = kDecodedNop;
       break;
+    case kOpReturn:
+      complete = true;
+      kind = kDecodedReturn;
+      break;
+    case kOpPop:
+      complete = true;
+      kind = kDecodedPop;
+      break;
     case kOpJump:
       complete = address(d.address);
       kind = kDecodedJump;
+      break;
+    case kOpCall:
+      complete = address(d.address);
+      kind = kDecodedCall;
+      break;
+    case kOpPush:
+      complete = operand(var1, d.modeA, d.a);
+      kind = kDecodedPush;
       break;
     case kOpJumpNotEqual:
     case kOpJumpEqual:
@@ -386,7 +423,7 @@ void Decode(const uint8_t* code, size_t size, size_t pc, decodedInstruction& d) 
     case kOpDivide:
     case kOpRemainder:
       complete = operand(var1, d.modeA, d.a) && var2 && operand(true, d.modeB, d.b);
-      kind = d.op == kOpAdd ? kDecodedAdd : kDecodedArithmetic;
+      kind = d.op == kOpAdd ? kDecodedAdd : d.op == kOpMove ? kDecodedMove : kDecodedArithmetic;
       break;
     default:
       break;
@@ -412,7 +449,7 @@ HL_HOT parameter* Operand(scriptThread& t, uint8_t mode, int32_t n, parameter& l
 constexpr size_t kRunEnds = std::numeric_limits<size_t>::max();
 
 size_t RunDecoded(decodedInstruction* table, const uint8_t* code, size_t size, size_t pc, scriptThread& t,
-                  bool limited, parameter& literalA, parameter& literalB) {
+                  jumpList& jumps, bool limited, parameter& literalA, parameter& literalB) {
   for (;;) {
     if (pc >= size) break;
     decodedInstruction& d = table[pc & (kDecodedSize - 1)];
@@ -451,6 +488,19 @@ size_t RunDecoded(decodedInstruction* table, const uint8_t* code, size_t size, s
         }
         continue;
       }
+      case kDecodedMove: {
+        const parameter* a = Operand(t, d.modeA, d.a, literalA);
+        if (!a) return kRunEnds;
+        parameter* b = Slot(t, d.modeB, d.b);
+        if (!b) return kRunEnds;
+        pc = d.next;
+        if (a->type == 0 || a->type == 1) {  // nothing to spend; a slot moved onto itself stays as it is
+          Assign(*b, *a);
+        } else if (!ArithmeticStep(d.op, a, b, literalA)) {
+          return kRunEnds;
+        }
+        continue;
+      }
       case kDecodedArithmetic: {
         const parameter* a = Operand(t, d.modeA, d.a, literalA);
         if (!a) return kRunEnds;
@@ -460,6 +510,30 @@ size_t RunDecoded(decodedInstruction* table, const uint8_t* code, size_t size, s
         if (!ArithmeticStep(d.op, a, b, literalA)) return kRunEnds;
         continue;
       }
+      case kDecodedPush: {
+        const parameter* a = Operand(t, d.modeA, d.a, literalA);
+        if (!a || !Spend(1 + TextSize(*a))) return kRunEnds;
+        Push(t.stack, *a);
+        pc = d.next;
+        continue;
+      }
+      case kDecodedPop:
+        if (t.stack.empty()) return kRunEnds;
+        t.stack.pop_back();
+        pc = d.next;
+        continue;
+      case kDecodedCall:
+        if (!Spend(1)) return kRunEnds;
+        jumps.push_back({int32_t(d.next), t.codeBase});
+        t.codeBase = int32_t(t.stack.size());
+        pc = size_t(d.address);
+        continue;
+      case kDecodedReturn:
+        if (jumps.empty()) return kRunEnds;
+        pc = size_t(jumps.back().returnAddress);
+        t.codeBase = jumps.back().savedBase;
+        jumps.pop_back();
+        continue;
       default:  // nop
         pc = d.next;
         continue;
@@ -489,7 +563,7 @@ void Run(script& s, scriptThread& t, int32_t start, runData run) {
   uint32_t untilDecoding = kDecodeAfter;
   for (;;) {
     if (!decoded.empty() && r.pc < r.size && !t.paused) {
-      r.pc = RunDecoded(decoded.data(), r.code, r.size, r.pc, t, limited, literalA, literalB);
+      r.pc = RunDecoded(decoded.data(), r.code, r.size, r.pc, t, run.jumps, limited, literalA, literalB);
       if (r.pc == kRunEnds) goto end;
     }
     if (r.pc >= r.size || t.paused || (limited && !Spend(1))) break;
@@ -561,9 +635,7 @@ void Run(script& s, scriptThread& t, int32_t start, runData run) {
       case kOpPush: {
         const parameter* a = Value(r, t, var1, version, literalA);
         if (!a || !Spend(1 + TextSize(*a))) goto end;
-        parameter copy;
-        Assign(copy, *a);
-        t.stack.push_back(std::move(copy));
+        Push(t.stack, *a);
         continue;
       }
       case kOpPop:

@@ -18,9 +18,10 @@
 // arrives while thread 0 waits is dropped.
 //
 // A run that goes on past its first instructions decodes the instructions of
-// its loops once (jumps, comparisons and arithmetic on variables and integer
-// literals) and runs them from a table of its own; results, failures and
-// costs against the instruction limit are those of running from the bytes.
+// its loops once (jumps, comparisons, arithmetic and pushes on variables and
+// integer literals, pops, calls and returns) and runs them from a table of
+// its own; results, failures and costs against the instruction limit are
+// those of running from the bytes.
 //
 // Instruction layout: one opcode byte (bits 0 to 5 the instruction, bit 6
 // operand 1 is a variable, bit 7 operand 2 is a variable) and its operands,

@@ -439,6 +439,51 @@ void Loop(code& c, operand counter, operand limit, const std::function<void(code
   c.Patch(done, c.Here());
 }
 
+// A routine placed at the code's current position behind a jump over it;
+// returns its address.
+int32_t Routine(code& c, const std::function<void(code&)>& body) {
+  size_t over = size_t(c.Here()) + 1;
+  c.Jump(0);
+  int32_t at = c.Here();
+  body(c);
+  c.Patch(over, c.Here());
+  return at;
+}
+
+// slot 1 := slot 1 + 3 * slot 0 through a routine with two arguments and a local.
+void CallWithArguments(code& c) {
+  c.Push(Int(0)).Push(Int(0));
+  int32_t f = Routine(c, [](code& b) {
+    b.Push(Arg(1));
+    b.Arith(kOpMultiply, Int(3), Local(0));
+    b.Arith(kOpAdd, Local(0), Arg(2));
+    b.Pop().Ret();
+  });
+  Loop(c, Slot(0), Int(200), [f](code& b) {
+    b.Push(Slot(1)).Push(Slot(0)).Call(f);
+    b.Pop();
+    b.Arith(kOpMove, Slot(2), Slot(1));
+    b.Pop();
+  });
+}
+
+// A routine that counts itself in slot 1 and calls itself with its argument
+// less one until it is 0: each pass with argument 3 adds 4.
+void RecursiveCalls(code& c) {
+  c.Push(Int(0)).Push(Int(0));
+  int32_t f = c.Here() + 5;  // behind the jump
+  Routine(c, [f](code& b) {
+    b.Arith(kOpAdd, Int(1), Slot(1));
+    size_t done = b.Compare(kOpJumpLessEqual, Arg(1), Int(0));
+    b.Push(Arg(1));
+    b.Arith(kOpSubtract, Int(1), Local(0));
+    b.Call(f).Pop();
+    b.Patch(done, b.Here());
+    b.Ret();
+  });
+  Loop(c, Slot(0), Int(150), [f](code& b) { b.Push(Int(3)).Call(f).Pop(); });
+}
+
 std::string PowerOfTwo(int passes, int32_t modulus) {
   int32_t v = 1;
   for (int i = 0; i < passes; ++i) v = int32_t(int64_t(v) * 2 % modulus);
@@ -482,6 +527,44 @@ INSTANTIATE_TEST_SUITE_P(
                    });
                  },
                  "int:150 text:ab149"},
+        loopCase{"CallsWithArgumentsAndLocals", CallWithArguments, "int:200 int:59700"},
+        loopCase{"CallsRecursively", RecursiveCalls, "int:150 int:600"},
+        // The stack grows while the values pushed are its own slots.
+        loopCase{"PushesItsOwnSlots",
+                 [](code& c) {
+                   c.Push(Int(0)).Push(Text("walk")).Push(Bool(true));
+                   Loop(c, Slot(0), Int(200), [](code& b) { b.Push(Slot(1)).Push(Slot(2)).Push(Slot(0)); });
+                 },
+                 [] {
+                   std::string s = "int:200 text:walk bool:true";
+                   for (int i = 0; i < 200; ++i) s += " text:walk bool:true int:" + std::to_string(i);
+                   return s;
+                 }()},
+        loopCase{"PopsTextsItPushed",
+                 [](code& c) {
+                   c.Push(Int(0)).Push(Text("harbor"));
+                   Loop(c, Slot(0), Int(200), [](code& b) {
+                     b.Push(Slot(1)).Push(Slot(1));
+                     b.Arith(kOpAdd, Slot(0), Slot(3));
+                     b.Arith(kOpMove, Slot(3), Slot(1));
+                     b.Pop();
+                     b.Arith(kOpMove, Slot(2), Slot(1));
+                     b.Pop();
+                   });
+                 },
+                 "int:200 text:harbor"},
+        loopCase{"PushesOverwrittenSlots",
+                 [](code& c) {
+                   c.Push(Int(0)).Push(Int(0));
+                   Loop(c, Slot(0), Int(150), [](code& b) {
+                     b.Push(Text("long enough to leave the small buffer"));
+                     b.Arith(kOpMove, Int(2), Slot(2));
+                     b.Arith(kOpAdd, Slot(2), Slot(1));
+                     b.Pop().Push(Bool(false)).Push(Slot(2));
+                     b.Pop().Pop();
+                   });
+                 },
+                 "int:150 int:300"},
         loopCase{"BodyLongerThanTheTable",
                  [](code& c) {
                    c.Push(Int(0));
@@ -582,6 +665,84 @@ TEST_F(ScriptCodeTest, LoopCountsEveryInstructionAgainstTheLimit) {
   auto t = ScriptThreadFind(id, -1);
   ASSERT_EQ(t->stack.size(), 1u);
   EXPECT_EQ(Show(t->stack[0]), "int:333");
+}
+
+TEST_F(ScriptCodeTest, LoopCountsCallsAndPushesAgainstTheLimit) {
+  // The jump over the routine costs 1, the push 2. Each pass costs 9: the
+  // compare, the call (2), the routine's push (2), pop and return, the add and
+  // the jump. 997 units leave 110 passes and 7 units, which the next pass
+  // spends up to the routine's return: its add fails.
+  code c;
+  int32_t f = Routine(c, [](code& b) { b.Push(Int(5)).Pop().Ret(); });
+  c.Push(Int(0));
+  Loop(c, Slot(0), Int(1000000), [f](code& b) { b.Call(f); });
+  c.CallApp(0).Ret();
+  ScriptCodeSetInstructionLimit(1000);
+  scriptId id = OpenCode(c);
+  ScriptCodeSetInstructionLimit(0);
+  ASSERT_NE(id, 0);
+  EXPECT_TRUE(probes.empty());
+  auto t = ScriptThreadFind(id, -1);
+  ASSERT_EQ(t->stack.size(), 1u);
+  EXPECT_EQ(Show(t->stack[0]), "int:110");
+}
+
+TEST_F(ScriptCodeTest, CallInALoopFailsWhenTheLimitLeavesItsOwnUnitOut) {
+  // The jump over the routine and two pushes cost 5. Each pass costs 7: the
+  // compare, the call (2), the routine's add and return, the add and the
+  // jump. 997 units leave 142 passes and 3 units: the compare and the call
+  // take them all, so the routine's add is not reached.
+  code c;
+  int32_t f = Routine(c, [](code& b) { b.Arith(kOpAdd, Int(1), Slot(1)).Ret(); });
+  c.Push(Int(0)).Push(Int(0));
+  Loop(c, Slot(0), Int(1000000), [f](code& b) { b.Call(f); });
+  c.CallApp(0).Ret();
+  ScriptCodeSetInstructionLimit(1002);
+  scriptId id = OpenCode(c);
+  ScriptCodeSetInstructionLimit(0);
+  ASSERT_NE(id, 0);
+  EXPECT_TRUE(probes.empty());
+  auto t = ScriptThreadFind(id, -1);
+  ASSERT_EQ(t->stack.size(), 2u);
+  EXPECT_EQ(Show(t->stack[0]), "int:142");
+  EXPECT_EQ(Show(t->stack[1]), "int:142");
+}
+
+TEST_F(ScriptCodeTest, LoopPoppingPastTheBottomEndsTheRun) {
+  // 300 values pushed, then popped one per pass until the pop on the empty
+  // stack fails; the run ends there and does not reach PROBE.
+  code c;
+  c.Push(Int(0));
+  Loop(c, Slot(0), Int(300), [](code& b) { b.Push(Int(1)); });
+  int32_t top = c.Here();
+  c.Pop();
+  c.Jump(top);
+  c.CallApp(0).Ret();
+  scriptId id = OpenCode(c);
+  ASSERT_NE(id, 0);
+  EXPECT_TRUE(probes.empty());
+  EXPECT_FALSE(ScriptIsBusy(id));
+  EXPECT_TRUE(ScriptThreadFind(id, -1)->stack.empty());
+}
+
+TEST_F(ScriptCodeTest, ReturnAfterALoopEndsTheRunAndKeepsItsValues) {
+  // The outermost return right behind a loop in the listener ends the run
+  // before PROBE.
+  code c;
+  c.Ret();
+  int32_t listener = c.Here();
+  c.Push(Int(0));
+  Loop(c, Local(0), Arg(1));
+  c.Ret();
+  c.CallApp(0).Ret();
+  scriptId id = OpenCode(c, listener);
+  ASSERT_NE(id, 0);
+  ScriptEventPost(id, 400, "A");
+  EXPECT_TRUE(probes.empty());
+  EXPECT_FALSE(ScriptIsBusy(id));
+  auto t = ScriptThreadFind(id, -1);
+  ASSERT_EQ(t->stack.size(), 1u) << "the deliverer's two pops take the local and the code";
+  EXPECT_EQ(Show(t->stack[0]), "text:A");
 }
 
 TEST_F(ScriptCodeTest, EndlessLoopEndsAtTheLimitWhenOneIsSet) {
