@@ -87,7 +87,10 @@ class demoRun {
   demoRun() : user_(fs::temp_directory_path() / ("hl-demo-bench-" + std::to_string(getpid()))) {
     fs::remove_all(user_);
     fs::create_directories(PlayerFolder());
-    std::ofstream(PlayerFolder() / "settings.ini") << "[Video]\r\nFullscreen=No\r\nWidth=1280\r\nHeight=800\r\n";
+    // A 1280 x 800 window, or full screen with HL_BENCH_FULLSCREEN set.
+    const char* full = std::getenv("HL_BENCH_FULLSCREEN");
+    std::ofstream(PlayerFolder() / "settings.ini")
+        << "[Video]\r\nFullscreen=" << (full && full[0] ? "Yes" : "No") << "\r\nWidth=1280\r\nHeight=800\r\n";
   }
   ~demoRun() {
     if (pid_ > 0) {

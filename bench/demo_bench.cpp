@@ -19,7 +19,8 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/demo_bench [rounds]
 //
 // Each round starts the game afresh; the figures are the medians of the
-// rounds (3 by default). Needs xdotool.
+// rounds (3 by default). The game plays in a 1280 x 800 window, or full
+// screen with HL_BENCH_FULLSCREEN=1. Needs xdotool.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
