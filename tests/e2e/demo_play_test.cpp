@@ -212,6 +212,8 @@ TEST_F(DemoPlayTest, ACaseIsPlayedSavedQuitAndLoadedAgain) {
   Expect("06-letter");
   Click(1170, 748);  // the journal, its save page
   Click(705, 44);
+  // Keys typed before the page is shown are not the page's: wait for it.
+  Expect("06-save-page");
   Type("case");
   Keys("Return");
   Expect("07-saved");
