@@ -2,25 +2,16 @@
 // window-system messages made up by the test.
 #include <gtest/gtest.h>
 
+#include "input/InputTestHelpers.h"
 #include "input/rynInput.h"
 #include "shell/UntMain.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-using event = std::pair<int32_t, int32_t>;  // (id, value)
-
-std::vector<event> Events(const inputBuffer& buffer) {
-  std::vector<event> events;
-  for (const inputEvent& e : buffer) events.push_back({e.id, e.value});
-  return events;
-}
-
-std::vector<inputCode> Bindings(int32_t action) {
-  std::vector<inputCode> codes;
-  for (int32_t i = 0; InputActionGetBinding(action, i) != 0; ++i) codes.push_back(InputActionGetBinding(action, i));
-  return codes;
-}
+using inputtest::Bindings;
+using inputtest::event;
+using inputtest::Events;
 
 platformEvent Key(int32_t usage, bool down, bool repeat = false, bool alt = false) {
   platformEvent e;

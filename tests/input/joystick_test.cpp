@@ -11,25 +11,16 @@
 #include <vector>
 
 #include "framework/rynLog.h"
+#include "input/InputTestHelpers.h"
 #include "input/rynInput.h"
 #include "shell/UntMain.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-using event = std::pair<int32_t, int32_t>;  // (id, value)
-
-std::vector<event> Events(const inputBuffer& buffer) {
-  std::vector<event> events;
-  for (const inputEvent& e : buffer) events.push_back({e.id, e.value});
-  return events;
-}
-
-std::vector<inputCode> Bindings(int32_t action) {
-  std::vector<inputCode> codes;
-  for (int32_t i = 0; InputActionGetBinding(action, i) != 0; ++i) codes.push_back(InputActionGetBinding(action, i));
-  return codes;
-}
+using inputtest::Bindings;
+using inputtest::event;
+using inputtest::Events;
 
 platformEvent Pad(platformEventType type, int32_t device, int code, int32_t value = 0, bool down = false) {
   platformEvent e;
