@@ -223,13 +223,15 @@ class demoRun {
     Shell("xdotool mouseup 1");
     return release;
   }
-  // Moves the pointer to and fro by a few pixels every 16 ms for the next
-  // `seconds`, in the background, so that every frame of that time differs
-  // from the one before (the game draws its own pointer).
+  // Moves the pointer to and fro by a few pixels every few milliseconds for
+  // the next `seconds`, in the background, so that every frame of that time
+  // differs from the one before (the game draws its own pointer). The moves
+  // come faster than the game's passes, so that the count of frames measures
+  // the game and not the pointer; the chain is cut off when the time is up.
   void Wiggle(double seconds) {
-    std::string chain = "xdotool";
-    for (int i = 0; i < int(seconds * 1000 / 16); ++i)
-      chain += i % 2 ? " mousemove_relative -- -3 0 sleep 0.016" : " mousemove_relative -- 3 0 sleep 0.016";
+    std::string chain = "timeout " + std::to_string(seconds) + " xdotool";
+    for (int i = 0; i < int(seconds * 1000 / 5); ++i)
+      chain += i % 2 ? " mousemove_relative -- -3 0 sleep 0.005" : " mousemove_relative -- 3 0 sleep 0.005";
     Shell(chain + " &");
   }
   void Key(const std::string& key) { Shell("xdotool key " + key); }

@@ -27,7 +27,9 @@ struct depthRectangle {
 struct roomState {
   std::string pending;
   modelId depthModel = -1;
-  std::vector<depthRectangle> depthRectangles;  // the depth model's, in its order
+  // The depth the model leaves at each point, as few rectangles as can tile
+  // it: drawn where agents are, far cheaper than the model's two-row strips.
+  std::vector<depthRectangle> depthRectangles;
   matData depthMap;
   matData lightMap;
   matData soundMap;
@@ -44,7 +46,6 @@ std::string BackgroundFile(const std::string& room, const std::string& name) {
 // Appends one rectangle at depth z as four vertices and two triangles.
 void AddRectangle(modelId model, int32_t& vertex, int32_t& polygon, float x0, float y0, float x1, float y1,
                   float z) {
-  g.depthRectangles.push_back({x0, y0, x1, y1, z});
   const modelVertex corners[4] = {{x0, y0, z}, {x0, y1, z}, {x1, y0, z}, {x1, y1, z}};
   for (int32_t i = 0; i < 4; ++i) ModelSetVertex(model, vertex + i, corners[i]);
   modelPolygon first = ModelNewPolygon();
@@ -58,6 +59,77 @@ void AddRectangle(modelId model, int32_t& vertex, int32_t& polygon, float x0, fl
   ModelSetPolygon(model, polygon++, first);
   ModelSetPolygon(model, polygon++, second);
   vertex += 4;
+}
+
+// One row's stretch of a single depth: columns [c0, c1).
+struct depthSpan {
+  int32_t c0, c1;
+  float z;
+  bool operator==(const depthSpan&) const = default;
+};
+
+// Each row of the raw map as spans of one depth, neighbours of equal depth
+// joined. Runs past the last row are dropped, as the map loader drops them.
+std::vector<std::vector<depthSpan>> DepthRows(const matRaw& raw) {
+  std::vector<std::vector<depthSpan>> rows(size_t(std::max(raw.height, 0)));
+  int32_t c = 0, r = 0;
+  auto add = [&](int32_t from, int32_t to, float z) {
+    std::vector<depthSpan>& row = rows[size_t(r)];
+    if (!row.empty() && row.back().z == z && row.back().c1 == from)
+      row.back().c1 = to;
+    else
+      row.push_back({from, to, z});
+  };
+  for (const matRun& run : raw.runs) {
+    if (r >= raw.height) break;
+    const uint32_t colour = run.index < raw.entries.size() ? raw.entries[run.index].colour : 0;
+    const float z = -float(colour & 0xFF);
+    int64_t n = run.length;
+    while (c + n >= raw.width && r < raw.height) {
+      add(c, raw.width, z);
+      n -= raw.width - c;
+      c = 0;
+      ++r;
+    }
+    if (n != 0 && r < raw.height) {
+      add(c, c + int32_t(n), z);
+      c += int32_t(n);
+    }
+  }
+  return rows;
+}
+
+// Tiles the depth the model writes with rectangles: spans equal to the one
+// above continue its rectangle. The model's strips overlap their right and
+// lower neighbours, and a later strip overwrites an earlier one, so every
+// point of the map ends with its own cell's depth; the tiling gives each
+// point that depth directly, with shared edges, and keeps the model's two
+// units of overhang past the map's right and lower edges.
+void BuildDepthRectangles(const matRaw& raw) {
+  const std::vector<std::vector<depthSpan>> rows = DepthRows(raw);
+  std::vector<size_t> open;  // rectangles reaching the previous row, by span
+  std::vector<depthSpan> openSpans;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    std::vector<size_t> nextOpen;
+    std::vector<depthSpan> nextSpans;
+    size_t above = 0;
+    for (const depthSpan& span : rows[r]) {
+      while (above < openSpans.size() && openSpans[above].c0 < span.c0) ++above;
+      const float x1 = float(span.c1 == raw.width ? raw.width + 2 : span.c1);
+      size_t index;
+      if (above < openSpans.size() && openSpans[above] == span) {
+        index = open[above];
+      } else {
+        index = g.depthRectangles.size();
+        g.depthRectangles.push_back({float(span.c0), float(r), x1, float(r), span.z});
+      }
+      g.depthRectangles[index].y1 = float(r + 1 == rows.size() ? r + 2 : r + 1);
+      nextOpen.push_back(index);
+      nextSpans.push_back(span);
+    }
+    open = std::move(nextOpen);
+    openSpans = std::move(nextSpans);
+  }
 }
 
 }  // namespace
@@ -169,13 +241,14 @@ void RoomSetDepthBuffer(const std::string& room) {
     }
   }
   ModelCompile(g.depthModel);
+  BuildDepthRectangles(raw);
 }
 
 namespace {
 
-// The depth model's triangles cut to an area, in the model's order: inside
-// the area every pixel gets the depth the whole model gives it (rectangles
-// are axis-aligned, so cutting them keeps which one covers a pixel).
+// The depth tiling cut to an area: inside the area every pixel gets the
+// depth the whole model gives it (rectangles are axis-aligned and do not
+// overlap, so cutting them keeps which one covers a pixel).
 void DrawDepthRectanglesIn(const roomArea& area) {
   const modelVertex at = ModelGetPosition(g.depthModel);
   glPushMatrix();

@@ -5,12 +5,16 @@
 
 #include <GL/gl.h>
 
+#include <cstdlib>
+#include <set>
+
 #include "audio/rynAudio.h"
 #include "game/GameActions.h"
 #include "game/GameFixture.h"
 #include "game/GamePlay.h"
 #include "game/GameRoom.h"
 #include "game/GameSound.h"
+#include "graphics/rynGraphics.h"
 #include "graphics/rynModel.h"
 #include "input/rynInput.h"
 #include "platform/Platform.h"
@@ -123,6 +127,60 @@ TEST_F(RoomTest, DepthLayersWriteOnlyTheDepthBufferAndOnlyWhereAgentsAreDrawn) {
   EXPECT_EQ(depthAt(430, 150), 1.0f);
   EXPECT_EQ(depthAt(10, 10), 1.0f);
   for (auto [x, y] : {std::pair{300, 150}, {10, 10}, {1279, 799}, {199, 100}}) EXPECT_EQ(colourAt(x, y), 0x3060C0u);
+}
+
+TEST_F(RoomTest, DepthWrittenWhereAgentsAreIsTheWholeModelsDepthAtAnyScale) {
+  // Shapes that stress the tiling: a disc, a diagonal band, two entries of
+  // one depth side by side, and long runs that cross many row ends.
+  auto entryAt = [](int x, int y) {
+    if ((x - 400) * (x - 400) + (y - 300) * (y - 300) < 120 * 120) return 1;
+    if (std::abs(x - y - 200) < 40) return x < 640 ? 2 : 3;
+    return y > 700 && x > 1000 ? 4 : 0;
+  };
+  std::vector<matRunSpec> runs;
+  for (int i = 0; i < 1280 * 800; ++i) {
+    const int e = entryAt(i % 1280, i / 1280);
+    if (!runs.empty() && runs.back().entry == e && runs.back().length < 65535)
+      ++runs.back().length;
+    else
+      runs.push_back({1, e});
+  }
+  File("Bin\\Rooms\\Shapes\\Background\\Depth Layers.mat",
+       MatFile(1280, 800, {0x000000, 0x000064, 0x00001E, 0xFF001E, 0x0000C8}, runs));
+  ASSERT_TRUE(Start());
+  RoomSetDepthBuffer("Shapes");
+  const modelId model = RoomDepthModel();
+  ASSERT_GT(model, 0);
+  GraphicsProjection2D(1280, 800);
+  auto depths = [](int width, int height) {
+    std::vector<float> d(size_t(width) * size_t(height));
+    glFinish();
+    glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, d.data());
+    return d;
+  };
+  auto clear = [] {
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+  };
+  for (auto [width, height] : {std::pair{1280, 800}, {1000, 625}, {1728, 1080}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    glViewport(0, 0, width, height);
+    clear();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    ModelDraw(model);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const std::vector<float> whole = depths(width, height);
+    clear();
+    RoomRenderDepthBuffer({0, 0, 1280, 800});
+    const std::vector<float> cut = depths(width, height);
+    size_t differ = 0;
+    for (size_t i = 0; i < whole.size(); ++i) differ += whole[i] != cut[i];
+    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(std::set<float>(whole.begin(), whole.end()).size(), 4u);  // the four depths, nothing unwritten
+  }
+  glViewport(0, 0, 1280, 800);
 }
 
 TEST_F(RoomTest, RoomScaleFollowsItsLineAndDepthOrderNumbers) {
