@@ -202,6 +202,7 @@ void Pointer() {
 // The street outside the detective's office: a facade with the office
 // door on the right, a lamp, crates, cobbles.
 constexpr int kStreetGround = 520;
+constexpr int kUpperCrateTop = 468;  // the crate stacked on the lower one
 
 void StreetBackground() {
   canvas c(kWidth, kHeight);
@@ -218,10 +219,15 @@ void StreetBackground() {
   c.Frame(760, 200, 900, 330, 6, Rgb(0x1C1C22));
   Cobbles(c, kStreetGround, 25);
   Lamp(c, 560, 600, 360);
-  // Crates in the middle of the street.
+  // Two crates in the middle of the street, the smaller one stacked on the
+  // larger; a dark seam between them.
   c.Fill(300, 540, 420, 640, Rgb(0x7A5A34));
   c.Frame(300, 540, 420, 640, 5, Rgb(0x4A3418));
   c.Line(300, 540, 420, 640, 5, Rgb(0x4A3418));
+  c.Fill(316, kUpperCrateTop, 404, 538, Rgb(0x86643A));
+  c.Frame(316, kUpperCrateTop, 404, 538, 5, Rgb(0x4A3418));
+  c.Line(404, kUpperCrateTop, 316, 538, 5, Rgb(0x4A3418));
+  c.Fill(316, 536, 404, 542, Rgb(0x2A1C0C));
   WritePpm(c, Out("Bin/Rooms/Street/Background/street.ppm"));
 }
 
@@ -252,6 +258,7 @@ void StreetMaps() {
 
   indexed layers(kWidth, kHeight, depthPalette, 255);
   layers.Fill(300, 540, 420, 640, uint8_t(200 - (640 - kStreetGround) * 180 / (kHeight - kStreetGround)));
+  layers.Fill(316, kUpperCrateTop, 404, 540, uint8_t(200 - (640 - kStreetGround) * 180 / (kHeight - kStreetGround)));
   layers.Fill(550, 240, 570, 600, uint8_t(200 - (600 - kStreetGround) * 180 / (kHeight - kStreetGround)));
   WriteBmp8(layers, Out("art/Street/depthlayers.bmp"));
 
@@ -266,6 +273,7 @@ void StreetMaps() {
   indexed hot(kWidth, kHeight, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00});
   hot.Fill(1000, 300, 1140, kStreetGround, 1);
   hot.Fill(300, 540, 420, 640, 2);
+  hot.Fill(316, kUpperCrateTop, 404, 540, 2);
   hot.Fill(535, 180, 585, 600, 3);
   hot.Fill(760, 200, 900, 330, 4);
   Hotspots("Street", hot, {"DOOR", "CRATES", "LAMP", "WINDOW"});
