@@ -240,10 +240,17 @@ void Hotspots(const std::string& room, const indexed& map, const std::vector<std
   for (size_t i = 0; i < names.size(); ++i) out << i + 1 << " " << names[i] << "\n";
 }
 
+// The floor keeps a standing or walking character whole inside the
+// picture: it ends half a body's width, at the room's largest scale (105 %
+// in the office), and a few pixels more short of either side. Its lowest
+// row leaves room for the feet's few pixels below the feet point; its top
+// row lies far enough down for the head. "hlc game check" checks this.
+constexpr int kFloorSide = kAgentHalfWidth * 105 / 100 + 4;
+
 // Region map palettes: index 0 is "Wall" (black), 1 "Floor" (white).
 void StreetMaps() {
   indexed walk(kWidth, kHeight, {0x000000, 0xFFFFFF});
-  walk.Fill(0, kStreetGround + 40, kWidth, kHeight - 10, 1);
+  walk.Fill(kFloorSide, kStreetGround + 40, kWidth - kFloorSide, kHeight - 10, 1);
   walk.Fill(300 - 20, 540, 420 + 20, 660, 0);  // around the crates
   walk.Fill(550, 590, 570, 610, 0);            // the lamp's foot
   WriteBmp8(walk, Out("art/Street/walk.bmp"));
@@ -322,7 +329,7 @@ void OfficeBackground() {
 
 void OfficeMaps() {
   indexed walk(kWidth, kHeight, {0x000000, 0xFFFFFF});
-  walk.Fill(0, kOfficeFloor + 40, kWidth - 60, kHeight - 10, 1);
+  walk.Fill(kFloorSide, kOfficeFloor + 40, kWidth - 60, kHeight - 10, 1);
   walk.Fill(480, 560, 880, 660, 0);  // the desk
   WriteBmp8(walk, Out("art/Office/walk.bmp"));
 
