@@ -198,6 +198,14 @@ TEST_F(HlcGameTest, AnAgentThatWouldLeaveThePictureOnTheFloorFailsTheCheck) {
         "(scale 2950 %)",
         "room Yard: Walker standing on the floor at (1259, 766) sticks out of the picture's right side by 9 pixels "
         "(scale 2950 %)"}},
+      // Far beyond any sensible scale: reported, nothing overflows.
+      {"on load\n  AppRoomSetScale(1, 2000000000, 1, 2000000000)\nend\n",
+       {"room Yard: Walker standing on the floor at (20, 20) sticks out of the picture's left side by 19999980 "
+        "pixels (scale 2000000000 %)",
+        "room Yard: Walker standing on the floor at (20, 20) sticks out of the picture's top side by 79999980 "
+        "pixels (scale 2000000000 %)",
+        "room Yard: Walker standing on the floor at (1259, 20) sticks out of the picture's right side by 19999979 "
+        "pixels (scale 2000000000 %)"}},
   };
   for (const scaleCase& c : cases) {
     Script("Bin/Rooms/Yard/Scripts/Yard.vmc", std::string("object Display \"SCREEN\" display 1\nend\n") + c.code);

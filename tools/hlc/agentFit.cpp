@@ -44,7 +44,13 @@ std::vector<sizedFrame> SheetFrames(const std::string& sheet) {
   return out;
 }
 
-int32_t Scaled(int32_t v, double scale) { return int32_t(std::lround(v * scale)); }
+// A box edge at a scale, held to a range where sums with picture
+// coordinates cannot overflow (a room may give any percentages).
+int64_t Scaled(int32_t v, double scale) {
+  const double scaled = v * scale;
+  if (!(scaled == scaled)) return 0;
+  return std::llround(std::clamp(scaled, -1e12, 1e12));
+}
 
 }  // namespace
 
@@ -112,7 +118,8 @@ std::vector<std::string> AgentFitFloor(const std::string& agent, const agentBox&
   if (box.empty) return lines;
   struct side {
     const char* name;
-    int32_t by = 0, x = 0, y = 0;
+    int64_t by = 0;
+    int32_t x = 0, y = 0;
     double scale = 1;
   } sides[] = {{"left"}, {"top"}, {"right"}, {"bottom"}};
   const matData& map = RoomFloor().map;
@@ -121,7 +128,7 @@ std::vector<std::string> AgentFitFloor(const std::string& agent, const agentBox&
     for (int32_t px = 0; px < map.width; ++px) {
       if (!FloorAt(px, py)) continue;
       // How far the box passes each side of the picture (0 or less: inside).
-      const int32_t by[] = {-(px + Scaled(box.left, s)), -(py + Scaled(box.top, s)),
+      const int64_t by[] = {-(px + Scaled(box.left, s)), -(py + Scaled(box.top, s)),
                             px + Scaled(box.right, s) - kPictureWidth, py + Scaled(box.bottom, s) - kPictureHeight};
       for (size_t k = 0; k < 4; ++k)
         if (by[k] > sides[k].by) sides[k] = {sides[k].name, by[k], px, py, s};
@@ -131,7 +138,7 @@ std::vector<std::string> AgentFitFloor(const std::string& agent, const agentBox&
     if (e.by <= 0) continue;
     lines.push_back(agent + " standing on the floor at (" + std::to_string(e.x) + ", " + std::to_string(e.y) +
                     ") sticks out of the picture's " + e.name + " side by " + std::to_string(e.by) +
-                    " pixels (scale " + std::to_string(std::lround(e.scale * 100)) + " %)");
+                    " pixels (scale " + std::to_string(Scaled(100, e.scale)) + " %)");
   }
   return lines;
 }
