@@ -16,7 +16,7 @@ using namespace art;
 
 namespace {
 
-constexpr int kBodyW = 90, kBodyH = 200;
+constexpr int kBodyW = 2 * kAgentHalfWidth, kBodyH = 200;
 constexpr int kNeckY = 58;
 constexpr int kHeadW = 56, kHeadH = 64;
 constexpr int kHeadNeckX = 28, kHeadNeckY = 60;

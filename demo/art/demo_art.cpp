@@ -202,6 +202,7 @@ void Pointer() {
 // The street outside the detective's office: a facade with the office
 // door on the right, a lamp, crates, cobbles.
 constexpr int kStreetGround = 520;
+constexpr int kUpperCrateTop = 468;  // the crate stacked on the lower one
 
 void StreetBackground() {
   canvas c(kWidth, kHeight);
@@ -218,10 +219,15 @@ void StreetBackground() {
   c.Frame(760, 200, 900, 330, 6, Rgb(0x1C1C22));
   Cobbles(c, kStreetGround, 25);
   Lamp(c, 560, 600, 360);
-  // Crates in the middle of the street.
+  // Two crates in the middle of the street, the smaller one stacked on the
+  // larger; a dark seam between them.
   c.Fill(300, 540, 420, 640, Rgb(0x7A5A34));
   c.Frame(300, 540, 420, 640, 5, Rgb(0x4A3418));
   c.Line(300, 540, 420, 640, 5, Rgb(0x4A3418));
+  c.Fill(316, kUpperCrateTop, 404, 538, Rgb(0x86643A));
+  c.Frame(316, kUpperCrateTop, 404, 538, 5, Rgb(0x4A3418));
+  c.Line(404, kUpperCrateTop, 316, 538, 5, Rgb(0x4A3418));
+  c.Fill(316, 536, 404, 542, Rgb(0x2A1C0C));
   WritePpm(c, Out("Bin/Rooms/Street/Background/street.ppm"));
 }
 
@@ -234,10 +240,17 @@ void Hotspots(const std::string& room, const indexed& map, const std::vector<std
   for (size_t i = 0; i < names.size(); ++i) out << i + 1 << " " << names[i] << "\n";
 }
 
+// The floor keeps a standing or walking character whole inside the
+// picture: it ends half a body's width, at the room's largest scale (105 %
+// in the office), and a few pixels more short of either side. Its lowest
+// row leaves room for the feet's few pixels below the feet point; its top
+// row lies far enough down for the head. "hlc game check" checks this.
+constexpr int kFloorSide = kAgentHalfWidth * 105 / 100 + 4;
+
 // Region map palettes: index 0 is "Wall" (black), 1 "Floor" (white).
 void StreetMaps() {
   indexed walk(kWidth, kHeight, {0x000000, 0xFFFFFF});
-  walk.Fill(0, kStreetGround + 40, kWidth, kHeight - 10, 1);
+  walk.Fill(kFloorSide, kStreetGround + 40, kWidth - kFloorSide, kHeight - 10, 1);
   walk.Fill(300 - 20, 540, 420 + 20, 660, 0);  // around the crates
   walk.Fill(550, 590, 570, 610, 0);            // the lamp's foot
   WriteBmp8(walk, Out("art/Street/walk.bmp"));
@@ -252,6 +265,7 @@ void StreetMaps() {
 
   indexed layers(kWidth, kHeight, depthPalette, 255);
   layers.Fill(300, 540, 420, 640, uint8_t(200 - (640 - kStreetGround) * 180 / (kHeight - kStreetGround)));
+  layers.Fill(316, kUpperCrateTop, 404, 540, uint8_t(200 - (640 - kStreetGround) * 180 / (kHeight - kStreetGround)));
   layers.Fill(550, 240, 570, 600, uint8_t(200 - (600 - kStreetGround) * 180 / (kHeight - kStreetGround)));
   WriteBmp8(layers, Out("art/Street/depthlayers.bmp"));
 
@@ -266,6 +280,7 @@ void StreetMaps() {
   indexed hot(kWidth, kHeight, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00});
   hot.Fill(1000, 300, 1140, kStreetGround, 1);
   hot.Fill(300, 540, 420, 640, 2);
+  hot.Fill(316, kUpperCrateTop, 404, 540, 2);
   hot.Fill(535, 180, 585, 600, 3);
   hot.Fill(760, 200, 900, 330, 4);
   Hotspots("Street", hot, {"DOOR", "CRATES", "LAMP", "WINDOW"});
@@ -314,7 +329,7 @@ void OfficeBackground() {
 
 void OfficeMaps() {
   indexed walk(kWidth, kHeight, {0x000000, 0xFFFFFF});
-  walk.Fill(0, kOfficeFloor + 40, kWidth - 60, kHeight - 10, 1);
+  walk.Fill(kFloorSide, kOfficeFloor + 40, kWidth - 60, kHeight - 10, 1);
   walk.Fill(480, 560, 880, 660, 0);  // the desk
   WriteBmp8(walk, Out("art/Office/walk.bmp"));
 

@@ -128,13 +128,17 @@ class DemoPlayTest : public ::testing::Test {
   void Keys(const std::string& keys) { Shell("xdotool key --delay 150 " + keys + " && sleep 0.3"); }
   void Type(const std::string& text) { Shell("xdotool type --delay 150 '" + text + "' && sleep 0.3"); }
 
-  // Waits until the window shows the expected picture of a step.
-  void Expect(const std::string& step) {
+  // Waits until the window shows the expected picture of a step; with a
+  // crop (an ImageMagick geometry, "WxH+X+Y"), only that part of it, for
+  // pictures whose other parts move on their own (the credits' fog). A
+  // recording waits recordSeconds first (longer for a long scene).
+  void Expect(const std::string& step, const std::string& crop = "", int recordSeconds = 22) {
     const fs::path expected = kExpected / (step + ".png");
     const fs::path shot = user_ / (step + ".png");
-    const std::string grab = "import -window " + window_ + " '" + shot.string() + "'";
+    std::string grab = "import -window " + window_ + " '" + shot.string() + "'";
+    if (!crop.empty()) grab += " && mogrify -crop " + crop + " +repage '" + shot.string() + "'";
     if (record_) {
-      std::this_thread::sleep_for(std::chrono::seconds(22));
+      std::this_thread::sleep_for(std::chrono::seconds(recordSeconds));
       Shell(grab);
       fs::copy_file(shot, expected, fs::copy_options::overwrite_existing);
       return;
@@ -256,6 +260,56 @@ TEST_F(DemoPlayTest, ACaseIsPlayedSavedQuitAndLoadedAgain) {
   EXPECT_EQ(Setting("Width"), "1024");
   EXPECT_EQ(Setting("Height"), "768");
   EXPECT_EQ(Setting("Fullscreen"), "No");
+  EXPECT_EQ(LogErrors(), std::vector<std::string>{});
+}
+
+// The case played to its end. On the way back in the street: the two
+// agents drawn by their feet (the detective in front of the lamplighter
+// when lower on the screen, behind him when higher), and clicks at the
+// picture's very edges walking the detective to the nearest floor, where he
+// is whole. Then the case is solved: a closing scene, the credits with the
+// achievements earned, and Back to the main menu. Pictures of the street
+// are cropped to the agents.
+TEST_F(DemoPlayTest, DepthOrderEdgesAndTheEnding) {
+  Start();
+  Expect("01-main-menu");
+  Click(640, 275);  // New Game
+  Expect("02-street");
+  Click(360, 590);  // the crates: the right half of the letter
+  Expect("03-crates");
+  Click(1070, 420);  // the office door
+  Expect("04-office");
+  Click(780, 490);  // the desk: the left half
+  Expect("05-desk");
+  Click(83, 752);  // the two halves combined
+  Click(193, 752);
+  Expect("06-letter");
+  Click(1170, 400);  // the filing cabinet: the spectacles
+  Expect("depth-01-cabinet", "320x320+960+400");
+  Click(170, 400);  // back to the street
+  Expect("depth-02-street", "400x320+880+400");
+
+  Click(680, 680);  // below the lamplighter's feet: in front of him
+  MoveTo(900, 300);
+  Expect("depth-03-in-front", "300x320+490+400");
+  Click(650, 450);  // above his head: the floor behind him
+  MoveTo(900, 300);
+  Expect("depth-04-behind", "300x320+490+400");
+  Click(2, 650);  // the picture's left edge: whole, on the nearest floor
+  MoveTo(900, 300);
+  Expect("depth-05-left-edge", "300x320+0+400");
+  Click(1278, 700);  // and its right edge
+  MoveTo(900, 300);
+  Expect("depth-06-right-edge", "300x320+980+400");
+
+  Click(193, 752);  // the spectacles, given to the lamplighter
+  Click(640, 560);
+  Expect("depth-07-spectacles", "400x320+440+400");
+  Click(83, 752);  // the letter: the case is solved, the ending plays
+  Click(640, 560);
+  Expect("depth-08-credits", "640x160+320+440", 60);  // the tabs, the achievements, Back
+  Click(640, 605);  // Back
+  Expect("depth-09-main-menu");
   EXPECT_EQ(LogErrors(), std::vector<std::string>{});
 }
 

@@ -161,6 +161,61 @@ TEST_F(HlcGameTest, UsageCountsScriptsPerTypeAndRoutine) {
   EXPECT_EQ(r.out.find("unused routine AppMusicPlay"), std::string::npos) << r.out;
 }
 
+// An agent whose pictures reach 2 pixels left and right of its feet and 4
+// above them (a 2 x 2 body, and a 2 x 2 head hung from its neck) on a floor
+// that stops 20 pixels short of every side: whole at 100 %, and the check
+// reports each side it leaves at the scale the room script sets.
+TEST_F(HlcGameTest, AnAgentThatWouldLeaveThePictureOnTheFloorFailsTheCheck) {
+  File("Bin/Agents/Walker/body.bmp", Bitmap());
+  File("Bin/Agents/Walker/stand.xsh", "1.0\r\n1\r\nbody.bmp\r\n2\r\nsprite=1,2\r\nhead=1,0\r\n");
+  File("Bin/Agents/Walker/head.xsh", "1.0\r\n1\r\nbody.bmp\r\n1\r\nhead=1,2\r\n");
+  std::vector<gamefixture::matRunSpec> runs;
+  for (int y = 0; y < 800; ++y) {
+    if (y < 20 || y >= 780) {
+      runs.push_back({1280, 0});
+      continue;
+    }
+    runs.push_back({20, 0});
+    runs.push_back({1240, 1});
+    runs.push_back({20, 0});
+  }
+  File("Bin/Rooms/Yard/Background/Walk Area.mat", gamefixture::MatFile(1280, 800, {0x000000, 0xFFFFFF}, runs));
+  File("Bin/Rooms/Yard/Background/Path Tree.pth",
+       "Path File 1.0\r\n16777215\r\n0\r\n2\r\n100\r\n100\r\n1\r\n1\r\n200\r\n100\r\n1\r\n0\r\n");
+  struct scaleCase {
+    const char* code;                 // the room script's code
+    std::vector<std::string> lines;   // the problems reported
+  };
+  const scaleCase cases[] = {
+      {"", {}},
+      {"on load\n  AppRoomSetScale(1, 1000, 1, 1000)\nend\n",
+       {"room Yard: Walker standing on the floor at (20, 20) sticks out of the picture's top side by 20 pixels "
+        "(scale 1000 %)"}},
+      // Thirty times as large at the bottom row of the floor: the first
+      // floor point (from the top) where it sticks out farthest is named.
+      {"on load\n  AppRoomSetScale(20, 100, 779, 3000)\nend\n",
+       {"room Yard: Walker standing on the floor at (20, 766) sticks out of the picture's left side by 10 pixels "
+        "(scale 2950 %)",
+        "room Yard: Walker standing on the floor at (1259, 766) sticks out of the picture's right side by 9 pixels "
+        "(scale 2950 %)"}},
+      // Far beyond any sensible scale: reported, nothing overflows.
+      {"on load\n  AppRoomSetScale(1, 2000000000, 1, 2000000000)\nend\n",
+       {"room Yard: Walker standing on the floor at (20, 20) sticks out of the picture's left side by 19999980 "
+        "pixels (scale 2000000000 %)",
+        "room Yard: Walker standing on the floor at (20, 20) sticks out of the picture's top side by 79999980 "
+        "pixels (scale 2000000000 %)",
+        "room Yard: Walker standing on the floor at (1259, 20) sticks out of the picture's right side by 19999979 "
+        "pixels (scale 2000000000 %)"}},
+  };
+  for (const scaleCase& c : cases) {
+    Script("Bin/Rooms/Yard/Scripts/Yard.vmc", std::string("object Display \"SCREEN\" display 1\nend\n") + c.code);
+    test::runResult r = Check(dir.path());
+    EXPECT_EQ(r.status, c.lines.empty() ? 0 : 1) << c.code << r.out;
+    for (const std::string& line : c.lines) EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
+    EXPECT_NE(r.out.find(" " + std::to_string(c.lines.size()) + " problems\n"), std::string::npos) << r.out;
+  }
+}
+
 TEST_F(HlcGameTest, TheDemoGamePassesAndUsesEverything) {
   fs::path demo = fs::path(HL_BUILD_DIR) / "demo-game";
   if (!fs::is_directory(demo)) GTEST_SKIP() << "the demo game is not built";

@@ -16,7 +16,10 @@
 //   region maps, scripts, exposure sheets (".xsh") and path trees load,
 //   sounds open and have a length;
 // - every room's region maps have the picture's size, 1280 x 800, and its
-//   walk area map and path tree pass the checks of "hlc path check".
+//   walk area map and path tree pass the checks of "hlc path check";
+// - every agent (a folder of exposure sheets under "Bin\Agents") stays whole
+//   inside the picture wherever it stands on a room's floor, at the scale
+//   the room script's AppRoomSetScale call gives there.
 // The engine's own messages go to standard error. Exit status 1 when a
 // problem was found.
 //
@@ -43,6 +46,7 @@
 #include "graphics/rynMat.h"
 #include "hlcCommand.h"
 #include "image/rynImage.h"
+#include "agentFit.h"
 #include "pathCheck.h"
 #include "script/hlsRoutines.h"
 #include "script/rynScriptCode.h"
@@ -72,6 +76,8 @@ struct checker {
   std::map<std::string, std::string> files;
   // Scripts using each object type and each app routine, by upper-cased name.
   std::map<std::string, std::set<std::string>> uses;
+  // Each agent's box around its feet, by agent name.
+  std::map<std::string, agentBox> agentBoxes;
 
   void Problem(const std::string& line) { problems.push_back(line); }
 
@@ -287,6 +293,33 @@ struct checker {
 
   // --- rooms ---
 
+  // Every agent's box around its feet, from the sheets in its folder
+  // "Bin\Agents\<agent>\", by agent name.
+  std::map<std::string, agentBox> AgentBoxes() {
+    const std::string prefix = "BIN\\AGENTS\\";
+    std::map<std::string, std::vector<std::string>> sheets;
+    for (const auto& [upper, name] : files) {
+      const size_t end = upper.find('\\', prefix.size());
+      if (upper.rfind(prefix, 0) != 0 || end == std::string::npos || Extension(name) != ".XSH") continue;
+      sheets[name.substr(prefix.size(), end - prefix.size())].push_back(name);
+    }
+    std::map<std::string, agentBox> boxes;
+    for (const auto& [agent, list] : sheets) boxes[agent] = AgentFitBox(list);
+    return boxes;
+  }
+
+  // The agents standing anywhere on the room's floor (loaded as RoomFloor)
+  // at the scale its script sets stay inside the picture.
+  void CheckAgentsFit(const std::string& room) {
+    std::optional<std::vector<uint8_t>> bytes = DataFileReadAll(RoomScript(room));
+    std::optional<scriptFileData> data = bytes ? ScriptFileParse(*bytes) : std::nullopt;
+    if (!data) return;  // reported with the scripts
+    if (std::optional<std::array<int32_t, 4>> scale = AgentFitRoomScale(*data))
+      RoomSetScale(roomScale{(*scale)[0], (*scale)[1], (*scale)[2], (*scale)[3]});
+    for (const auto& [agent, box] : agentBoxes)
+      for (const std::string& line : AgentFitFloor(agent, box)) Problem("room " + room + ": " + line);
+  }
+
   void CheckRoom(const std::string& room) {
     const std::string folder = "Bin\\Rooms\\" + room + "\\Background\\";
     for (const char* map : kRoomMaps) {
@@ -303,6 +336,7 @@ struct checker {
     std::optional<std::vector<uint8_t>> tree = DataFileReadAll(folder + "Path Tree.pth");
     const std::string text = tree ? std::string(tree->begin(), tree->end()) : std::string();
     for (const std::string& line : PathCheckFloor(text).lines) Problem("room " + room + ": " + line);
+    CheckAgentsFit(room);
     RoomReset();
   }
 
@@ -323,6 +357,7 @@ struct checker {
       const std::string file = GameScriptFile(gameScript(which));
       if (!file.empty()) CheckScript(file, rooms);
     }
+    if (checkFiles) agentBoxes = AgentBoxes();
     // A room's script may name further rooms; the map keeps its order as
     // they join, so every room is checked once.
     std::set<std::string> checkedRooms;
@@ -399,7 +434,9 @@ void DefineGame(CLI::App& game) {
       "fonts, region maps, scripts, exposure sheets \".xsh\", path trees, sounds);\n"
       "every picture shows as drawn, or its line names the file that names it\n"
       "and the reason (\"will not show: progressive JPEG\");\n"
-      "every room's maps are 1280 x 800 and its path tree passes \"hlc path check\".\n"
+      "every room's maps are 1280 x 800 and its path tree passes \"hlc path check\";\n"
+      "every agent (exposure sheets under Bin\\Agents\\<agent>) stays whole inside the\n"
+      "picture wherever it stands on a room's floor, at the room's scale there.\n"
       "Prints one line per problem; exit status 1 when there is one.");
   HlcArgument(check, "FOLDER", gFolder, "the game folder");
   HlcWork(check, [] { return Check(gFolder); });
