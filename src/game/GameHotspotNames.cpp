@@ -75,9 +75,12 @@ void DrawBacking(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 
 void DrawLabel(fontId font, const hotspotName& label) {
   const int32_t w = FontTextWidth(font, label.text), h = FontGetHeight(font);
-  // Kept whole inside the picture.
-  const int32_t left = std::clamp(label.x - w / 2, kPadX, std::max(kPadX, kPictureWidth - kPadX - w));
-  const int32_t top = std::clamp(label.y - h / 2, kPadY, std::max(kPadY, kPictureHeight - kPadY - h));
+  // Kept whole inside the picture (an agent may stand anywhere, so the sums
+  // are taken in 64 bits).
+  const int64_t right = std::max(kPadX, kPictureWidth - kPadX - w);
+  const int64_t bottom = std::max(kPadY, kPictureHeight - kPadY - h);
+  const int32_t left = int32_t(std::clamp<int64_t>(int64_t(label.x) - w / 2, kPadX, right));
+  const int32_t top = int32_t(std::clamp<int64_t>(int64_t(label.y) - h / 2, kPadY, bottom));
   DrawBacking(left - kPadX, top - kPadY, left + w + kPadX, top + h + kPadY);
   FontSetColour(font, kShadowColour);
   FontDrawText(font, float(left + 1), float(top + 1), label.text);

@@ -103,8 +103,9 @@ std::string TypedText(inputCode code, bool shift) {
 // within kDoubleClickMs of the first and kDoubleClickPixels of it. A third
 // click starts a new pair.
 bool DoubleClick(uint32_t now, int32_t x, int32_t y) {
-  const bool second = g.clicked && now - g.clickTime <= kDoubleClickMs && std::abs(x - g.clickX) <= kDoubleClickPixels &&
-                      std::abs(y - g.clickY) <= kDoubleClickPixels;
+  const bool near = std::abs(int64_t(x) - g.clickX) <= kDoubleClickPixels &&
+                    std::abs(int64_t(y) - g.clickY) <= kDoubleClickPixels;
+  const bool second = g.clicked && now - g.clickTime <= kDoubleClickMs && near;
   g.clicked = !second;
   g.clickTime = now;
   g.clickX = x;
