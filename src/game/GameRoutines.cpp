@@ -144,12 +144,18 @@ void RenderInventory(const std::string& name) {
   InventoryRender(AgentFind(NameFrom(name, 13)));
 }
 
-// The held item follows the room script's pointer, in the room's picture
-// coordinates (the space the object is drawn in).
+// The held item goes with the room script's Pointer object, which stays
+// still while a scene plays (or with the pointer itself when the room has
+// none), in the room's picture coordinates: the space the object is drawn in.
 void RenderHeldItem(const std::string& name) {
   std::shared_ptr<script> room = ScriptFind(GameScriptGet(kScriptRoom));
   if (!room) return;
-  const scriptPointer p = ScriptPointerGet(*room);
+  scriptPointer p = ScriptPointerGet(*room);
+  for (const objEntry& o : room->objects) {
+    if (o.type != kObjPointer || o.displayId != p.display) continue;
+    p = ScriptPointerAt(*room, o.displayId, o.pointer.frames.left, o.pointer.frames.top);
+    break;
+  }
   glDisable(GL_DEPTH_TEST);
   InventoryRenderHeld(AgentFind(NameFrom(name, 9)), p.sx, p.sy);
 }
