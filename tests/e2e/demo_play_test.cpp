@@ -264,7 +264,8 @@ TEST_F(DemoPlayTest, ACaseIsPlayedSavedQuitAndLoadedAgain) {
 // at a hotspot in large bubble text and cuts the line short, a double click
 // that hurries a walk, the held item on the pointer and a right-click that
 // puts it back, a double click during speech that is dropped without harm,
-// and the journal's option that shows the names always. Voices are silent
+// a right-click in a menu that does nothing, and the journal's option that
+// shows the names always. Voices are silent
 // and bubbles last a hundred times their voice line, so that each picture holds.
 class DemoPlayerAidsTest : public DemoPlayTest {
  protected:
@@ -318,6 +319,7 @@ TEST_F(DemoPlayerAidsTest, RightClicksDoubleClicksTheHeldItemAndHotspotNames) {
   Expect("input-12-after-the-line");
   Click(1170, 748);  // the journal's save page: hotspot names always
   Click(705, 44);
+  RightClick(475, 610);  // a right-click in a menu does nothing, not even on a button
   Expect("input-13-journal-page");
   Click(475, 610);
   Expect("input-14-names-always-on");
