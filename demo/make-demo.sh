@@ -33,6 +33,8 @@ fonts=/usr/share/fonts/truetype/dejavu
 [ -f "$fonts/DejaVuSans.ttf" ] || fail "$fonts/DejaVuSans.ttf is missing (install fonts-dejavu-core)"
 mkdir -p "$work/Bin/Common/Fonts"
 "$hlc" font build "$fonts/DejaVuSans.ttf" 14 "$work/Bin/Common/Fonts/Cubes.fot" >/dev/null
+# The same face larger, for speech bubbles with "Large Bubble Text" on.
+"$hlc" font build "$fonts/DejaVuSans.ttf" 20 "$work/Bin/Common/Fonts/Cubes Large.fot" >/dev/null
 "$hlc" font build "$fonts/DejaVuSans.ttf" 22 "$work/Bin/Common/Fonts/Menu.fot" >/dev/null
 "$hlc" font build "$fonts/DejaVuSerif-Bold.ttf" 48 "$work/Bin/Common/Fonts/Title.fot" >/dev/null
 

@@ -21,6 +21,8 @@ namespace {
 constexpr stateId kStateGame = 6;
 // Frames change once per animation tick.
 constexpr uint32_t kTickMs = 100;
+// The paces a double click may give a walk, in percent.
+constexpr int32_t kHurryLeast = 100, kHurryMost = 1000;
 
 struct agentsState {
   std::vector<agent> table;
@@ -260,7 +262,9 @@ void UpdateWalk(int32_t index, uint32_t now) {
     a.frameIndex = 0;
     if (!vertical) a.standingCycle = walk == kCycleWalkLeft ? kCycleStandLeft : kCycleStandRight;
   }
-  if (now - a.lastTick < kTickMs) return;
+  // A hurried walk shows its frames (and takes its steps) more often.
+  const uint32_t interval = std::max<uint32_t>(1, kTickMs * 100 / uint32_t(std::max(a.walkPace, 1)));
+  if (now - a.lastTick < interval) return;
   a.lastTick = now;
   // dx and dy span up to 2^32 and a hostile scale makes any step: a step
   // bounded to 2^30 keeps their products inside 64 bits.
@@ -485,6 +489,27 @@ void AgentSetScalePercent(int32_t index, int32_t percent) {
   AgentSetScale(index, AgentRoomScale(a->y));
 }
 
+void AgentSetHurry(int32_t index, int32_t percent) {
+  agent* a = AgentAt(index);
+  if (!a) return;
+  const int32_t pace = std::clamp(percent, kHurryLeast, kHurryMost);
+  if (pace != percent)
+    LogError("AppAgentSetHurry - A pace of " + std::to_string(percent) + "% is outside " +
+             std::to_string(kHurryLeast) + " to " + std::to_string(kHurryMost) + "%; " + a->name + " hurries at " +
+             std::to_string(pace) + "%.");
+  a->hurryPercent = pace;
+}
+
+bool AgentsHurry() {
+  bool hurried = false;
+  for (agent& a : g.table) {
+    if (a.hurryPercent <= 100 || size_t(a.pathIndex) >= a.path.size()) continue;
+    a.walkPace = a.hurryPercent;
+    hurried = true;
+  }
+  return hurried;
+}
+
 void AgentUpdate(int32_t index) {
   if (!ValidIndex(index)) return;
   const uint32_t now = Now();
@@ -590,16 +615,23 @@ roomArea AgentsDrawnArea() {
   return area;
 }
 
-bool AgentHitTest(int32_t index, int32_t x, int32_t y) {
+bool AgentFrameBox(int32_t index, int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1) {
   const agent* a = AgentAt(index);
   if (!a) return false;
   const agentFrame* f = FrameAt(*a, a->currentCycle, a->frameIndex);
   // A frame whose image did not load is not drawn, and not hit either.
   if (!f || f->model <= 0) return false;
   const double s = a->scale;
-  const int64_t x0 = int64_t(a->x) - RoundToInt(f->anchorX * s);
-  const int64_t y0 = int64_t(a->y) - RoundToInt(f->anchorY * s);
-  return x0 <= x && x <= x0 + RoundToInt(f->width * s) && y0 <= y && y <= y0 + RoundToInt(f->height * s);
+  x0 = int64_t(a->x) - RoundToInt(f->anchorX * s);
+  y0 = int64_t(a->y) - RoundToInt(f->anchorY * s);
+  x1 = x0 + RoundToInt(f->width * s);
+  y1 = y0 + RoundToInt(f->height * s);
+  return true;
+}
+
+bool AgentHitTest(int32_t index, int32_t x, int32_t y) {
+  int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  return AgentFrameBox(index, x0, y0, x1, y1) && x0 <= x && x <= x1 && y0 <= y && y <= y1;
 }
 
 bool AgentHasCurrentFrame(const agent& a) { return FrameAt(a, a.currentCycle, a.frameIndex) != nullptr; }

@@ -86,6 +86,7 @@ struct dialog {
   int32_t tailX = 0;
   bool tail = false;
   int32_t action = 0;
+  bool large = false;  // laid out and drawn in the large game font
 };
 
 struct inventoryItem {
@@ -110,6 +111,10 @@ struct agent {
   std::vector<agentPoint> path;
   int32_t pathIndex = 0;
   int32_t walkAction = 0;
+  // A double click hurries the walk under way to hurryPercent (100: no
+  // hurry); walkPace is the pace of the walk under way, 100 for a new walk.
+  int32_t hurryPercent = 100;
+  int32_t walkPace = 100;
   dialog speech;
   int32_t dialogOffsetX = 0, dialogOffsetY = 0;
   std::vector<inventoryItem> inventory;
@@ -149,6 +154,17 @@ void AgentRender(int32_t index);
 // agent shows a frame.
 roomArea AgentsDrawnArea();
 bool AgentHitTest(int32_t index, int32_t x, int32_t y);
+// The box of the agent's current frame as drawn (inclusive corners, the
+// area AgentHitTest answers for); false without a drawn frame.
+bool AgentFrameBox(int32_t index, int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1);
+
+// The pace a double click gives the agent's walks, in percent of the
+// normal pace (frames shown that much more often): 100 to 1000; other values
+// are logged and taken as the nearest.
+void AgentSetHurry(int32_t index, int32_t percent);
+// A double click in the room: every agent walking now that has a hurry
+// walks the rest of its way at that pace. True when one was hurried.
+bool AgentsHurry();
 
 // Whether the agent's current cycle and frame index name a frame.
 bool AgentHasCurrentFrame(const agent& a);

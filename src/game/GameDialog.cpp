@@ -35,6 +35,13 @@ dialogState g;
 
 fontId GameFont() { return FontFindByName(GamePrimaryDisplay(), "Bin\\Common\\Fonts\\Cubes.fot"); }
 
+// A bubble's font: the large game font when the speech was laid out for it
+// and the game has one, else the game font.
+fontId BubbleFont(bool large) {
+  const fontId big = large ? FontFindByName(GamePrimaryDisplay(), kGameLargeFontFile) : 0;
+  return big > 0 ? big : GameFont();
+}
+
 int32_t CeilDiv(int64_t a, int64_t b) { return b > 0 ? int32_t((a + b - 1) / b) : 0; }
 
 std::string Trim(const std::string& s) {
@@ -198,7 +205,8 @@ void AgentSay(scriptId script, int32_t thread, const std::string& agentName, con
   d.end = d.start + uint32_t(int64_t(d.lipSyncText.size()) * speed * 75 / 100);
 
   // Lines and the grid of pieces (a type without pieces still lays out).
-  const fontId font = GameFont();
+  d.large = GameOptions().largeBubbleText;
+  const fontId font = BubbleFont(d.large);
   const int32_t lineHeight = FontGetHeight(font) + 2;
   const auto measure = [font](const std::string& s) { return FontTextWidth(font, s); };
   const std::vector<std::string> lines = DialogWrap(text, lineWidth, measure, measure(" "));
@@ -262,7 +270,7 @@ void AgentRenderDialog(int32_t agentIndex) {
     }
     if (r + 1 < d.rows) DrawPiece(r + 1 == d.rows - 1 ? p[kPieceBottomLeft] : p[kPieceLeft], x, rowY + ph);
   }
-  const fontId font = GameFont();
+  const fontId font = BubbleFont(d.large);
   FontSetColour(font, 0xFF000000u);
   for (const dialogLine& line : d.lines) FontDrawText(font, float(x + line.x), float(y + line.y), line.text);
 }

@@ -1,6 +1,10 @@
 // Speech bubbles: agents speak in comic-style bubbles built from nine frame
 // pieces and a tail, with the text wrapped into lines of about equal width
-// and drawn in the game font "Bin\Common\Fonts\Cubes.fot".
+// and drawn in the game font "Bin\Common\Fonts\Cubes.fot". With the "Large
+// Bubble Text" setting on, a speech started then is laid out and drawn in
+// the game's large font "Bin\Common\Fonts\Cubes Large.fot" (the normal font
+// when the game has none): the same line width holds fewer words, so the
+// bubble grows taller rather than wider.
 //
 // Bubble artwork comes in numbered types; a type is eleven images "<prefix>
 // Top Left.gif" ... "<prefix> Tail Point Right.gif", each scaled by one half.

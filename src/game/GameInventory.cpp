@@ -23,9 +23,9 @@ void CloseModel(modelId& model) {
   model = 0;
 }
 
-void Draw(modelId model, int32_t x) {
+void Draw(modelId model, int32_t x, int32_t y = kInventoryBarY) {
   if (model <= 0) return;
-  ModelSetPosition(model, float(x), float(kInventoryBarY), -5);
+  ModelSetPosition(model, float(x), float(y), -5);
   ModelDraw(model);
 }
 
@@ -84,6 +84,14 @@ void InventoryRender(int32_t agentIndex) {
     if (int32_t(i) == a->selectedItem) Draw(a->highlightModel, x);
     Draw(a->inventory[i].model, x);
   }
+}
+
+void InventoryRenderHeld(int32_t agentIndex, int32_t x, int32_t y) {
+  const agent* a = AgentAt(agentIndex);
+  if (!a || a->selectedItem < 0 || size_t(a->selectedItem) >= a->inventory.size()) return;
+  // The bar draws the same model at its own place every frame, so moving
+  // it here leaves the bar as it was.
+  Draw(a->inventory[size_t(a->selectedItem)].model, x + kHeldItemOffset, y + kHeldItemOffset);
 }
 
 int32_t InventoryCount(const std::string& agentName) {

@@ -23,6 +23,9 @@ void InventorySelect(const std::string& agentName, int32_t index);
 void InventorySetHighlight(const std::string& agentName, const std::string& imageFile);
 // Draws an agent's bar (the caller turns the depth test off).
 void InventoryRender(int32_t agentIndex);
+// Draws the item an agent holds (its selected item) beside the pointer at
+// (x, y), so the player sees what a click will use; nothing when none is held.
+void InventoryRenderHeld(int32_t agentIndex, int32_t x, int32_t y);
 
 // The queries scripts make; neutral answers (0, "", -1) for unknown agents
 // and indexes.
@@ -35,3 +38,6 @@ int32_t InventoryFirstShown(const std::string& agentName);
 // Item x on the bar.
 constexpr int32_t InventoryItemX(int32_t index) { return 51 + 110 * index; }
 constexpr int32_t kInventoryBarY = 720;
+// Where a held item is drawn: its top-left corner this far right of and
+// below the pointer's tip, clear of the pointer's arrow.
+constexpr int32_t kHeldItemOffset = 14;

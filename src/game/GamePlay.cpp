@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -29,6 +30,9 @@ constexpr stateId kStateGame = 6;
 // The input codes of the two Shift keys.
 constexpr inputCode kInputLeftShift = 101;
 constexpr inputCode kInputRightShift = 102;
+// Two clicks this close in time (ms) and place (window pixels) make a double click.
+constexpr uint32_t kDoubleClickMs = 500;
+constexpr int32_t kDoubleClickPixels = 8;
 
 std::array<int8_t, kInputLastFixedCode + 1> NoKeysDown();
 
@@ -41,6 +45,11 @@ struct gamePlayState {
   // Per key: whether Shift was down when it went down (1 or 0), -1 when the
   // key is not down.
   std::array<int8_t, kInputLastFixedCode + 1> shiftAtPress = NoKeysDown();
+  // The last click that did not complete a double click: when (running time
+  // of the game state) and where (window pixels); none at first.
+  bool clicked = false;
+  uint32_t clickTime = 0;
+  int32_t clickX = 0, clickY = 0;
 };
 
 gamePlayState g;
@@ -88,6 +97,20 @@ std::string TypedText(inputCode code, bool shift) {
   }
   if (name == "BACKSPACE" || name == "ENTER" || name == "ESCAPE") return name;
   return {};
+}
+
+// Whether a click now at (x, y) completes a double click: a second click
+// within kDoubleClickMs of the first and kDoubleClickPixels of it. A third
+// click starts a new pair.
+bool DoubleClick(uint32_t now, int32_t x, int32_t y) {
+  const bool near = std::abs(int64_t(x) - g.clickX) <= kDoubleClickPixels &&
+                    std::abs(int64_t(y) - g.clickY) <= kDoubleClickPixels;
+  const bool second = g.clicked && now - g.clickTime <= kDoubleClickMs && near;
+  g.clicked = !second;
+  g.clickTime = now;
+  g.clickX = x;
+  g.clickY = y;
+  return second;
 }
 
 void DrawGamePicture() {
@@ -182,11 +205,24 @@ void RoomInput() {
   const int32_t set = InputControlSetMenu();
   const int32_t select = InputActionFind(set, "Select Item");
   const int32_t secondary = InputActionFind(set, "Select Item Secondary");
+  const scriptId room = GameScriptGet(kScriptRoom);
+  const inputPointer pointer = InputPointerGet(set);
   for (const inputEvent& e : InputActionEventsGet(set, true)) {
-    if (e.value != 0 || e.handled) continue;
-    if (select > 0 && e.id == select) ScriptEventPost(GameScriptGet(kScriptRoom), kEventLeftClick, "LEFTCLICK");
-    if (secondary > 0 && e.id == secondary)
-      ScriptEventPost(GameScriptGet(kScriptRoom), kEventRightClick, "RIGHTCLICK");
+    if (e.value != 0) continue;
+    const bool click = select > 0 && e.id == select;
+    if (!e.handled && click) ScriptEventPost(room, kEventLeftClick, "LEFTCLICK");
+    if (!e.handled && secondary > 0 && e.id == secondary) {
+      // While a scene plays the room script takes no clicks: the secondary
+      // click then cuts the line being spoken short.
+      if (ScriptIsWaiting(room))
+        DialogAdvance();
+      else
+        ScriptEventPost(room, kEventRightClick, "RIGHTCLICK");
+    }
+    // A double click hurries the walks under way, whoever took its clicks
+    // (the room script is often busy walking to what was clicked), after
+    // the click's own handler has started any new walk.
+    if (click && DoubleClick(uint32_t(StateGetTime(kStateGame)), pointer.x, pointer.y)) AgentsHurry();
   }
 }
 

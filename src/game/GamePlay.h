@@ -35,6 +35,11 @@ constexpr int32_t kEventRightClick = -9;
 
 int32_t GameStateEnter(int32_t previous);
 int32_t GameStateUpdate();
+// Clicks for the room script: "LEFTCLICK" and "RIGHTCLICK" on release (a
+// secondary click while the script plays a scene cuts the speech short
+// instead), and a second primary click within 500 ms and 8 window pixels of
+// the first is a double click, which hurries the walks under way
+// (AgentsHurry).
 void RoomInput();
 // Turns the menu control set's queued raw key events into typed-key events
 // for a script (the queue is emptied).

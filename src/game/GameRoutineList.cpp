@@ -201,6 +201,21 @@ constexpr gameRoutineDef kRoutines[] = {
      "the state's running time in milliseconds"},
     {"AppWalkTo", kRoutineFunction, "text agent, int x, int y, text event",
      "walks the agent to (x, y) and adds a walk action carrying the event"},
+    // Conveniences for players, registered after the routines above.
+    {"AppAgentSetHurry", kRoutineFunction, "text agent, int percent",
+     "the pace in percent at which a double click in the room makes the agent's walk under way go; 100 (the default) leaves walks as they are"},
+    {"AppConfigLargeBubbleTextGet", kRoutineFunction, "bool on out",
+     "reads the \"Large Bubble Text\" setting"},
+    {"AppConfigLargeBubbleTextSet", kRoutineFunction, "bool on",
+     "changes the \"Large Bubble Text\" setting; speeches started from then on use the large game font"},
+    {"AppConfigShowHotspotNamesGet", kRoutineFunction, "bool on out",
+     "reads the \"Show Hotspot Names\" setting"},
+    {"AppConfigShowHotspotNamesSet", kRoutineFunction, "bool on",
+     "changes the \"Show Hotspot Names\" setting: the names always shown, not only while the \"Show Hotspots\" action is held"},
+    {"AppRenderHeldItem", kRoutineObjectRender, "text object",
+     "draws the item held (selected) by the agent named by the object name from its ninth character on beside the room's pointer"},
+    {"AppRenderHotspotNames", kRoutineRenderProcedure, "",
+     "while the \"Show Hotspots\" action is held or the \"Show Hotspot Names\" setting is on, names the room's hotspots: its Mat regions and clickable agents"},
 };
 
 bool SameLetters(const char* a, const std::string& b) {

@@ -11,14 +11,17 @@
 #include "game/GameActions.h"
 #include "game/GameAgents.h"
 #include "game/GameDialog.h"
+#include "game/GameHotspotNames.h"
 #include "game/GameInventory.h"
 #include "game/GameMenuStates.h"
 #include "game/GamePlay.h"
 #include "game/GameRoom.h"
 #include "game/GameSaves.h"
+#include "game/GameScripts.h"
 #include "game/GameSound.h"
 #include "game/GameWalk.h"
 #include "graphics/rynGraphics.h"
+#include "script/rynScriptInput.h"
 #include "script/rynScriptRoutines.h"
 #include "shell/GameMain.h"
 #include "shell/UntMain.h"
@@ -141,6 +144,22 @@ void RenderInventory(const std::string& name) {
   InventoryRender(AgentFind(NameFrom(name, 13)));
 }
 
+// The held item goes with the room script's Pointer object, which stays
+// still while a scene plays (or with the pointer itself when the room has
+// none), in the room's picture coordinates: the space the object is drawn in.
+void RenderHeldItem(const std::string& name) {
+  std::shared_ptr<script> room = ScriptFind(GameScriptGet(kScriptRoom));
+  if (!room) return;
+  scriptPointer p = ScriptPointerGet(*room);
+  for (const objEntry& o : room->objects) {
+    if (o.type != kObjPointer || o.displayId != p.display) continue;
+    p = ScriptPointerAt(*room, o.displayId, o.pointer.frames.left, o.pointer.frames.top);
+    break;
+  }
+  glDisable(GL_DEPTH_TEST);
+  InventoryRenderHeld(AgentFind(NameFrom(name, 9)), p.sx, p.sy);
+}
+
 void RenderSave(const std::string& name) {
   const std::string slot = NameFrom(name, 8);
   if (UtilIsInteger(slot)) SaveRender(UtilIntegerValue(slot));
@@ -221,6 +240,15 @@ void RegisterConfigRoutines() {
   BooleanSetting("AppConfigShowTips", &gameOptions::showTips);
   IntegerSetting("AppConfigSpeechBubbleLength", &gameOptions::speechBubbleSpeed);
   BooleanSetting("AppConfigSpeechBubbles", &gameOptions::showSpeechBubbles);
+}
+
+// Conveniences for players.
+void RegisterPlayerAids() {
+  Function("AppAgentSetHurry", [](const routineCall& c) { AgentSetHurry(AgentFind(c.Text(1)), c.Int(2)); });
+  BooleanSetting("AppConfigLargeBubbleText", &gameOptions::largeBubbleText);
+  BooleanSetting("AppConfigShowHotspotNames", &gameOptions::showHotspotNames);
+  ObjectRender("AppRenderHeldItem", RenderHeldItem);
+  RenderProcedure("AppRenderHotspotNames", HotspotNamesRender);
 }
 
 void RegisterStateRoutines() {
@@ -331,6 +359,7 @@ void DefineBodies() {
   RegisterRoomRoutines();
   RegisterSaveRoutines();
   RegisterLastRoutines();
+  RegisterPlayerAids();
 }
 
 // Registers one routine of the list with the registry of its kind.

@@ -220,6 +220,7 @@ void WalkTo(scriptId script, int32_t thread, const std::string& agentName, const
   // waits for it is not left waiting for a walk that will never arrive.
   a->path.clear();
   a->pathIndex = 0;
+  a->walkPace = 100;
   ActionCancel(a->walkAction);
   const matData& map = RoomFloor().map;
   if (!InMap(map, {x, y})) return;

@@ -3,6 +3,7 @@
 #include "game/GameActions.h"
 #include "game/GameAgents.h"
 #include "game/GameDialog.h"
+#include "game/GameHotspotNames.h"
 #include "game/GameMenuStates.h"
 #include "game/GamePlay.h"
 #include "game/GameRoom.h"
@@ -16,6 +17,7 @@ void GameLayerReset() {
   ActionsReset();
   AgentsReset();
   DialogReset();
+  HotspotNamesReset();
   GameSoundReset();
   SavesReset();
   GameBackgroundClose();

@@ -1,5 +1,7 @@
 #include "graphics/rynMat.h"
 
+#include <algorithm>
+
 #include "framework/rynBytes.h"
 #include "framework/rynDataFile.h"
 #include "framework/rynLog.h"
@@ -115,4 +117,40 @@ bool MatValid(const matData& map) {
 
 bool MatRawValid(const matRaw& raw) {
   return SizeAcceptable(raw.width, raw.height) && !raw.entries.empty() && !raw.runs.empty();
+}
+
+std::vector<matRegionCentre> MatRegionCentres(const matData& map) {
+  if (!MatValid(map)) return {};
+  struct sums {
+    int64_t count = 0, x = 0, y = 0;
+    int64_t best = -1;  // squared distance of the nearest cell found to the centre
+    int32_t bestX = 0, bestY = 0;
+  };
+  std::vector<sums> regions(map.entries.size());
+  const size_t cells = std::min(map.cells.size(), size_t(map.width) * size_t(map.height));
+  for (size_t i = 0; i < cells; ++i) {
+    const uint8_t e = map.cells[i];
+    if (e >= regions.size()) continue;
+    sums& r = regions[e];
+    ++r.count;
+    r.x += int64_t(i % size_t(map.width));
+    r.y += int64_t(i / size_t(map.width));
+  }
+  for (size_t i = 0; i < cells; ++i) {
+    const uint8_t e = map.cells[i];
+    if (e >= regions.size()) continue;
+    sums& r = regions[e];
+    const int64_t x = int64_t(i % size_t(map.width)), y = int64_t(i / size_t(map.width));
+    const int64_t dx = x * r.count - r.x, dy = y * r.count - r.y;  // scaled by count, to stay in integers
+    const int64_t d = (dx / r.count) * (dx / r.count) + (dy / r.count) * (dy / r.count);
+    if (r.best < 0 || d < r.best) {
+      r.best = d;
+      r.bestX = int32_t(x);
+      r.bestY = int32_t(y);
+    }
+  }
+  std::vector<matRegionCentre> out;
+  for (size_t e = 0; e < regions.size(); ++e)
+    if (regions[e].count > 0) out.push_back({int32_t(e), regions[e].bestX, regions[e].bestY});
+  return out;
 }

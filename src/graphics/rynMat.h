@@ -52,3 +52,12 @@ matData MatOpen(const std::string& fileName);
 matData MatExpand(const matRaw& raw);
 bool MatValid(const matData& map);
 bool MatRawValid(const matRaw& raw);
+
+// Where to name a region: the centre of its cells, or, when that cell lies
+// outside the region (a ring, an L), the region's cell nearest to it.
+struct matRegionCentre {
+  int32_t entry = 0;  // index into the map's entries
+  int32_t x = 0, y = 0;
+};
+// One centre per entry that has cells, in entry order; empty for an invalid map.
+std::vector<matRegionCentre> MatRegionCentres(const matData& map);

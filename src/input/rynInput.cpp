@@ -51,6 +51,7 @@ constexpr keyEntry kKeys[] = {
     {224, 27}, {225, 101}, {226, 12}, {228, 28}, {229, 102}, {230, 13},
 };
 constexpr int32_t kUsageTab = 43;
+constexpr inputCode kInputTab = 106;
 
 constexpr int32_t kJoystickControls = 45;
 constexpr inputCode kMouseDown = 119, kMouseLeft = 120, kMouseRight = 121, kScrollLeft = 122, kScrollRight = 123,
@@ -404,7 +405,8 @@ constexpr actionDefault kActionDefaults[] = {{"Scroll Up", {kScrollUp, 92}, 45},
                                              {"Scroll Down", {kScrollDown, 91}, 44},
                                              {"Exit", {36, 0}, 0},
                                              {"Select Item", {kInputMouseLeft, 34}, 1},
-                                             {"Select Item Secondary", {116, 0}, 2}};
+                                             {"Select Item Secondary", {116, 0}, 2},
+                                             {kInputShowHotspots, {kInputTab, 0}, 0}};
 
 // The stick drives the pointer, Z scrolls, buttons 1 and 2 select.
 void BindJoystickDefaults(int32_t set, int32_t j) {
@@ -419,12 +421,14 @@ void BindJoystickDefaults(int32_t set, int32_t j) {
 }
 
 // The buttons a gamepad's mapping names, where a player expects them: A
-// selects, B is the secondary select, Start leaves. Y would show the names
-// of the hotspots, which the engine has no action for.
+// selects, B is the secondary select, Start leaves, Y (held) shows the names
+// of the hotspots.
 void BindGamepadDefaults(int32_t set, int32_t j) {
   const platformJoystick& c = g.joysticks[size_t(j)].caps;
-  const std::pair<int32_t, const char*> kButtons[] = {
-      {c.buttonA, "Select Item"}, {c.buttonB, "Select Item Secondary"}, {c.buttonStart, "Exit"}};
+  const std::pair<int32_t, const char*> kButtons[] = {{c.buttonA, "Select Item"},
+                                                      {c.buttonB, "Select Item Secondary"},
+                                                      {c.buttonStart, "Exit"},
+                                                      {c.buttonY, kInputShowHotspots}};
   for (const auto& [button, name] : kButtons) {
     inputCode code = button >= 0 ? InputJoystickCode(j, button + 1) : -1;
     if (code > 0) InputActionBind(InputActionFind(set, name), code, 100);
@@ -960,3 +964,11 @@ void InputSetFeedObserver(std::function<void(int32_t, inputCode, int32_t)> obser
 }
 
 void InputSetTickSource(std::function<uint32_t()> source) { g.ticks = std::move(source); }
+
+bool InputActionHeld(int32_t id) {
+  auto [set, a] = FindAction(id);
+  if (!a) return false;
+  for (const binding& b : a->bindings)
+    if (!InputIsAxis(b.code) && InputValueGet(set->id, b.code) > 0) return true;
+  return false;
+}

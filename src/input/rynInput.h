@@ -10,8 +10,8 @@
 // released, each axis direction 0 to 100 by how far the stick is pushed past
 // a dead zone, and the hat (its first one) 100 while pushed any way; a
 // value is fed only when it changes, and pulling a joystick out releases
-// what it held. Gamepads also get their mapped A, B and Start buttons bound
-// to "Select Item", "Select Item Secondary" and "Exit".
+// what it held. Gamepads also get their mapped A, B, Start and Y buttons
+// bound to "Select Item", "Select Item Secondary", "Exit" and "Show Hotspots".
 //
 // The window system's messages reach InputReadMessage (keys only while the
 // keyboard hook is on): a key gives one event of value 100 when pressed (no
@@ -50,6 +50,9 @@ constexpr inputCode kInputP = 90;
 constexpr inputCode kInputMouseLeft = 114;
 constexpr inputCode kInputLastFixedCode = 126;
 constexpr int32_t kInputQueueLimit = 1000;
+// The menu set's action after the five of the menus: held (Tab, a gamepad's
+// Y), it shows the names of the room's hotspots.
+constexpr const char* kInputShowHotspots = "Show Hotspots";
 
 struct inputEvent {
   int32_t id = 0;  // an input code in the raw queue, an action id in the action queue
@@ -110,6 +113,9 @@ inputCode InputActionGetBinding(int32_t action, int32_t index);
 int32_t InputActionForCode(int32_t set, inputCode code);
 void InputFeed(int32_t set, inputCode code, int32_t value);
 int32_t InputValueGet(int32_t set, inputCode code);
+// Whether a key or button bound to the action is held down now (motion and
+// wheel codes, which are never released, do not count).
+bool InputActionHeld(int32_t action);
 inputBuffer InputActionEventsGet(int32_t set, bool clear);
 void InputActionEventHandled(int32_t set, int32_t index);
 inputBuffer InputRawEventsTake(int32_t set);

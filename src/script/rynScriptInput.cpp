@@ -91,7 +91,11 @@ void Drag(script& s, objEntry& o, const scriptPointer& p) {
 
 scriptPointer ScriptPointerGet(const script& s) {
   inputPointer in = InputPointerGet(s.pointerId);
-  scriptPointer p{in.display, in.x, in.y, in.x, in.y};
+  return ScriptPointerAt(s, in.display, in.x, in.y);
+}
+
+scriptPointer ScriptPointerAt(const script& s, int32_t display, int32_t rx, int32_t ry) {
+  scriptPointer p{display, rx, ry, rx, ry};
   const objDisplay* d = ScriptDisplayObject(s, p.display);
   if (!d) return p;
   const int32_t winW = GraphicsDisplayGetWidth(p.display), winH = GraphicsDisplayGetHeight(p.display);

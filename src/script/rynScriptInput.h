@@ -26,4 +26,7 @@ struct scriptPointer {
 };
 
 scriptPointer ScriptPointerGet(const script& s);
+// A point in a display's window pixels, also in the script's space (as
+// ScriptPointerGet maps the pointer).
+scriptPointer ScriptPointerAt(const script& s, int32_t display, int32_t rx, int32_t ry);
 void ScriptInputProcess(scriptId id);

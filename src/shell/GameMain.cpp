@@ -7,6 +7,7 @@
 #include "game/GameReload.h"
 #include "game/GameSaves.h"
 #include "game/UntGame.h"
+#include "framework/rynDataFile.h"
 #include "framework/rynIni.h"
 #include "framework/rynLog.h"
 #include "graphics/rynFont.h"
@@ -68,6 +69,8 @@ void GameReadOptions() {
   o.showTips = IniReadBoolean("Controls", "Show Tips", true);
   o.showSpeechBubbles = IniReadBoolean("Audio", "Show Speech Bubbles", true);
   o.speechBubbleSpeed = IniReadInteger("Audio", "Speech Bubble Speed", 100);
+  o.showHotspotNames = IniReadBoolean("Controls", "Show Hotspot Names", false);
+  o.largeBubbleText = IniReadBoolean("Audio", "Large Bubble Text", false);
   o.achievements = ReadNumberedList("Achievements", "Achievement");
   o.specialFeatures = ReadNumberedList("Special Features", "SpecialFeature");
 }
@@ -81,6 +84,8 @@ void GameWriteOptions() {
   IniWriteBoolean("Controls", "Show Tips", o.showTips);
   IniWriteBoolean("Audio", "Show Speech Bubbles", o.showSpeechBubbles);
   IniWriteInteger("Audio", "Speech Bubble Speed", o.speechBubbleSpeed);
+  IniWriteBoolean("Controls", "Show Hotspot Names", o.showHotspotNames);
+  IniWriteBoolean("Audio", "Large Bubble Text", o.largeBubbleText);
   WriteNumberedList("Achievements", "Achievement", o.achievements);
   WriteNumberedList("Special Features", "SpecialFeature", o.specialFeatures);
 }
@@ -119,6 +124,12 @@ bool GameInit() {
 
   g.applicationFont = FontOpen(g.primaryDisplay, "Bin\\Common\\Fonts\\Cubes.fot");
   if (g.applicationFont == 0) return false;
+  // The large game font is optional: without it, large bubble text is
+  // drawn in the normal one.
+  if (const int32_t probe = DataFileOpen(kGameLargeFontFile); probe > 0) {
+    DataFileClose(probe);
+    FontOpen(g.primaryDisplay, kGameLargeFontFile);
+  }
   SaveListLoad();
   StateChange(kStateMainMenu);
   FramePaceRestart();

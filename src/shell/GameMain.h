@@ -37,9 +37,17 @@ struct gameOptions {
   bool showTips = true;
   bool showSpeechBubbles = true;
   int32_t speechBubbleSpeed = 100;
+  // Players' conveniences: the room's hotspot names shown all the time (not
+  // only while the "Show Hotspots" key is held), and bubble text in the
+  // large game font.
+  bool showHotspotNames = false;
+  bool largeBubbleText = false;
   utilArrayString achievements;
   utilArrayString specialFeatures;
 };
+
+// The game font's large size, for large bubble text; a game may lack it.
+constexpr const char* kGameLargeFontFile = "Bin\\Common\\Fonts\\Cubes Large.fot";
 
 gameOptions& GameOptions();
 // Reads the options, achievements and special features from the settings.

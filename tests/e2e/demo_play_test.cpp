@@ -313,4 +313,78 @@ TEST_F(DemoPlayTest, DepthOrderEdgesAndTheEnding) {
   EXPECT_EQ(LogErrors(), std::vector<std::string>{});
 }
 
+// The conveniences a player of the genre expects, in one game: the hotspot
+// names while Tab is held (also during speech), a right-click that looks
+// at a hotspot in large bubble text and cuts the line short, a double click
+// that hurries a walk, the held item on the pointer and a right-click that
+// puts it back, a double click during speech that is dropped without harm,
+// a right-click in a menu that does nothing, and the journal's option that
+// shows the names always. Voices are silent
+// and bubbles last a hundred times their voice line, so that each picture holds.
+class DemoPlayerAidsTest : public DemoPlayTest {
+ protected:
+  void SetUp() override {
+    DemoPlayTest::SetUp();
+    if (IsSkipped()) return;
+    test::WriteFile(user_ / "Harbor Lane Games" / "Harbor Lane Casebook" / "settings.ini",
+                    "[Video]\r\nFullscreen=No\r\nWidth=1280\r\nHeight=800\r\n"
+                    "[Audio]\r\nVoice Volume=0\r\nSpeech Bubble Speed=10000\r\nLarge Bubble Text=Yes\r\n");
+  }
+  void RightClick(int x, int y) {
+    MoveTo(x, y);
+    Shell("sleep 0.4 && xdotool mousedown 3 && sleep 0.2 && xdotool mouseup 3 && sleep 0.3");
+  }
+  void DoubleClick(int x, int y) {
+    MoveTo(x, y);
+    Shell("sleep 0.4 && xdotool click --repeat 2 --delay 120 1 && sleep 0.3");
+  }
+  void Hold(const std::string& key, bool down) { Shell(std::string("xdotool key") + (down ? "down " : "up ") + key); }
+};
+
+TEST_F(DemoPlayerAidsTest, RightClicksDoubleClicksTheHeldItemAndHotspotNames) {
+  Start();
+  Click(640, 275);  // New Game
+  Expect("input-01-street");
+  Hold("Tab", true);  // the names while Tab is held
+  Expect("input-02-names-while-tab-held");
+  Hold("Tab", false);
+  RightClick(560, 300);  // the lamp: looked at, in large bubble text
+  Expect("input-03-look-at-the-lamp");
+  Hold("Tab", true);  // Tab during speech
+  Expect("input-04-names-during-speech");
+  Hold("Tab", false);
+  RightClick(900, 650);  // cuts the line short
+  Expect("input-05-line-cut-short");
+  DoubleClick(360, 590);  // the crates, hurried there
+  Expect("input-06-crates-hurried");
+  RightClick(900, 650);  // the line cut short: the half letter is picked up
+  Expect("input-07-picked-up");
+  Click(83, 752);  // held: shown at the pointer
+  MoveTo(640, 450);
+  Expect("input-08-held-item-on-the-pointer");
+  RightClick(900, 650);  // put back
+  Expect("input-09-put-back");
+  DoubleClick(960, 700);  // a hurried walk across the street
+  Expect("input-10-double-click-walk");
+  RightClick(640, 540);  // the lamplighter; a double click during the line is dropped
+  DoubleClick(300, 700);
+  Expect("input-11-double-click-during-speech");
+  RightClick(900, 650);
+  Expect("input-12-after-the-line");
+  Click(1170, 748);  // the journal's save page: hotspot names always
+  Click(705, 44);
+  RightClick(475, 610);  // a right-click in a menu does nothing, not even on a button
+  Expect("input-13-journal-page");
+  Click(475, 610);
+  Expect("input-14-names-always-on");
+  Keys("Escape");
+  Expect("input-15-names-always");
+  Keys("Escape");  // the quit question, and quit
+  Click(640, 425);
+  EXPECT_EQ(Ended(), 0);
+  EXPECT_EQ(Setting("Show Hotspot Names"), "Yes");
+  EXPECT_EQ(Setting("Large Bubble Text"), "Yes");
+  EXPECT_EQ(LogErrors(), std::vector<std::string>{});
+}
+
 }  // namespace

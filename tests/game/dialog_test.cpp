@@ -253,6 +253,85 @@ TEST_F(DialogTest, BubblesAreDrawnUnlessAVoiceReplacesThem) {
   EXPECT_EQ(colourAt(d.x + 2, d.y + 2), 0xFFFFFFu);
 }
 
+// The game's large font, built once per test program.
+const std::string& LargeFont() {
+  static std::string font = [] {
+    test::TempDir tmp;
+    std::string out = (tmp.path() / "Cubes Large.fot").string();
+    test::Run({test::HlcPath(), "font", "build", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "20", out});
+    return test::ReadFile(out);
+  }();
+  return font;
+}
+
+// The rows of a bubble's first line that hold black text pixels.
+int InkRows(const dialog& d) {
+  GameRender(false);
+  glFinish();
+  // Only the first line: as high as the lines are apart.
+  const int x0 = d.x + d.lines[0].x, y0 = d.y + d.lines[0].y, w = 80;
+  const int h = d.lines.size() > 1 ? d.lines[1].y - d.lines[0].y : 20;
+  std::vector<uint8_t> p(size_t(w * h * 4));
+  glReadPixels(x0, 799 - (y0 + h - 1), w, h, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+  int rows = 0;
+  for (int r = 0; r < h; ++r) {
+    bool ink = false;
+    for (int c = 0; c < w && !ink; ++c) ink = p[size_t((r * w + c) * 4)] < 80;
+    rows += ink;
+  }
+  return rows;
+}
+
+class LargeTextTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    File("Bin\\Common\\Fonts\\Cubes Large.fot", LargeFont());
+    DialogTest::SetUp();
+    Menu("Bin\\Rooms\\Test\\Scripts\\Test.vmc",
+         {"room", {}, {},
+          "object Color \"BACK\" display 1 order 0\n  left 0\n  top 0\n  width 1280\n  height 800\n"
+          "  color 0x000040\n  alpha 255\n  visible 1\n  enabled 0\nend\n"
+          "object Render \"BUBBLES\" display 1 order 1\n  appRoutineName \"AppRenderDialog\"\nend\n"});
+    ASSERT_TRUE(RoomLoad("Test"));
+  }
+};
+
+// With "Large Bubble Text" on, a speech is laid out and drawn in the large
+// game font: taller lines, fewer words to a line of the same width, taller
+// letters on the screen. A speech started before the change keeps its size.
+TEST_F(LargeTextTest, LargeBubbleTextIsLaidOutAndDrawnLarger) {
+  const std::string text = "Three lines of text about equal in their width when wrapped";
+  Say(text, "", 1, 200);
+  const dialog normal = Speech();
+  const int normalInk = InkRows(normal);
+  GameOptions().largeBubbleText = true;
+  EXPECT_FALSE(Speech().large);
+  EXPECT_EQ(InkRows(Speech()), normalInk);
+  Say(text, "", 1, 200);
+  const dialog large = Speech();
+  EXPECT_TRUE(large.large);
+  ASSERT_GE(normal.lines.size(), 2u);
+  ASSERT_GE(large.lines.size(), 2u);
+  EXPECT_GT(large.lines.size(), normal.lines.size());
+  EXPECT_GT(large.lines[1].y - large.lines[0].y, (normal.lines[1].y - normal.lines[0].y) * 4 / 3);
+  EXPECT_GT(large.rows, normal.rows);
+  const int largeInk = InkRows(large);
+  EXPECT_GT(normalInk, 5);
+  EXPECT_GT(largeInk, normalInk * 4 / 3) << "normal " << normalInk;
+}
+
+// A game without the large font draws large bubble text in the game font.
+TEST_F(DialogTest, WithoutTheLargeFontLargeTextKeepsTheGameFont) {
+  const std::string text = "Three lines of text about equal in their width when wrapped";
+  Say(text, "", 1, 200);
+  const dialog normal = Speech();
+  GameOptions().largeBubbleText = true;
+  Say(text, "", 1, 200);
+  EXPECT_EQ(Speech().lines.size(), normal.lines.size());
+  EXPECT_EQ(Speech().rows, normal.rows);
+  GameOptions().largeBubbleText = false;
+}
+
 TEST_F(DialogTest, AdvancingEndsEverySpeechAtTheNextUpdate) {
   int32_t anna = AgentAdd("Anna");
   AudioVolumeSetVoice(1.0);

@@ -12,6 +12,9 @@
 #include "game/GameRoom.h"
 #include "game/GameSaves.h"
 #include "graphics/rynModel.h"
+#include "input/rynInput.h"
+#include "shell/GameMain.h"
+#include "shell/UntMain.h"
 #include "state/rynStateData.h"
 
 namespace {
@@ -116,6 +119,60 @@ TEST_F(InventoryTest, TheBarDrawsItemsFromTheLeftAndTheHighlightUnderTheSelectio
   EXPECT_EQ(colourAt(379, 725), 0x000000u);
   EXPECT_EQ(colourAt(491 + 4, 749), 0x0000FFu);
   EXPECT_EQ(colourAt(491 + 4, 751), 0x000000u);
+}
+
+// The item in hand is drawn beside the room's pointer, over the room, so the
+// player sees what a click will use; with nothing in hand nothing is drawn.
+TEST_F(InventoryTest, TheHeldItemIsDrawnBesideThePointer) {
+  Menu("Bin\\Rooms\\Test\\Scripts\\Test.vmc",
+       {"room", {}, {},
+        "object Color \"BACK\" display 1 order 0\n  left 0\n  top 0\n  width 1280\n  height 800\n"
+        "  color 0x000000\n  alpha 255\n  visible 1\n  enabled 0\nend\n"
+        "object AppObj \"HELDITEMSAM\" display 1 order 1\n  enabled 0\n  visible 1\n"
+        "  scriptRender \"AppRenderHeldItem\"\nend\n"
+        "object AppObj \"HELDITEMNOBODY\" display 1 order 1\n  enabled 0\n  visible 1\n"
+        "  scriptRender \"AppRenderHeldItem\"\nend\n"});
+  ASSERT_TRUE(RoomLoad("Test"));
+  InventoryAdd("Sam", "Key", "red.bmp");
+  InventoryAdd("Sam", "Letter", "green.bmp");
+  const int32_t menu = InputControlSetMenu();
+  InputControlSetActivate(menu);
+  platformEvent motion;
+  motion.type = platformEventType::MouseMotion;
+  motion.windowId = MainDisplayWindow(GamePrimaryDisplay());
+  motion.x = 600;
+  motion.y = 300;
+  InputReadMessage(motion);
+  auto colourAt = [](int x, int y) {
+    uint8_t p[4] = {0, 0, 0, 0};
+    glReadPixels(x, 799 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  };
+  const int x = 600 + kHeldItemOffset, y = 300 + kHeldItemOffset;  // the item's top-left corner
+  GameRender(false);
+  glFinish();
+  EXPECT_EQ(colourAt(x + 5, y + 5), 0x000000u) << "nothing in hand";
+  InventorySelect("Sam", 1);
+  GameRender(false);
+  glFinish();
+  EXPECT_EQ(colourAt(x + 1, y + 1), 0x00FF00u);
+  EXPECT_EQ(colourAt(x + 38, y + 28), 0x00FF00u);
+  EXPECT_EQ(colourAt(x - 2, y + 5), 0x000000u);
+  EXPECT_EQ(colourAt(x + 41, y + 5), 0x000000u);
+  EXPECT_EQ(colourAt(x + 5, y + 31), 0x000000u);
+  // It follows the pointer.
+  motion.x = 100;
+  motion.y = 500;
+  InputReadMessage(motion);
+  GameRender(false);
+  glFinish();
+  EXPECT_EQ(colourAt(x + 5, y + 5), 0x000000u);
+  EXPECT_EQ(colourAt(100 + kHeldItemOffset + 5, 500 + kHeldItemOffset + 5), 0x00FF00u);
+  // Put back: nothing drawn.
+  InventorySelect("Sam", -1);
+  GameRender(false);
+  glFinish();
+  EXPECT_EQ(colourAt(100 + kHeldItemOffset + 5, 500 + kHeldItemOffset + 5), 0x000000u);
 }
 
 }  // namespace

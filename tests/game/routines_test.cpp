@@ -66,12 +66,17 @@ const expectedRoutine kExpected[] = {
     {"AppSetFullscreen", kFunction}, {"AppSetResolution", kFunction}, {"AppSoundPlay", kFunction},
     {"AppSoundPlayNoWait", kFunction}, {"AppSpecialFeatureLocked", kFunction},
     {"AppSpecialFeatureUnlock", kFunction}, {"AppStateGetTimeMilli", kFunction}, {"AppWalkTo", kFunction},
+    // The players' aids, after the others.
+    {"AppAgentSetHurry", kFunction}, {"AppConfigLargeBubbleTextGet", kFunction},
+    {"AppConfigLargeBubbleTextSet", kFunction}, {"AppConfigShowHotspotNamesGet", kFunction},
+    {"AppConfigShowHotspotNamesSet", kFunction}, {"AppRenderHeldItem", kObjectRender},
+    {"AppRenderHotspotNames", kRenderProcedure},
 };
 
 class RoutinesTest : public gameTest {};
 
 TEST_F(RoutinesTest, EveryRoutineIsRegisteredUnderItsNameAndKind) {
-  ASSERT_EQ(std::size(kExpected), 99u);
+  ASSERT_EQ(std::size(kExpected), 106u);
   test::StartEngine(dir.path().string(), {"-quiet"});
   GameRoutinesRegister();
   for (const expectedRoutine& r : kExpected) {
@@ -87,7 +92,7 @@ TEST_F(RoutinesTest, EveryRoutineIsRegisteredUnderItsNameAndKind) {
   }
   // In the order of the table, and nothing more.
   const auto& table = GameRoutineTable();
-  ASSERT_EQ(table.size(), 99u);
+  ASSERT_EQ(table.size(), 106u);
   for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(table[i].name, kExpected[i].name);
 }
 

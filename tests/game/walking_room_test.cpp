@@ -19,6 +19,7 @@
 #include "game/GamePlay.h"
 #include "game/GameRoom.h"
 #include "input/rynInput.h"
+#include "script/rynScriptCode.h"
 #include "state/rynState.h"
 #include "support/BmpFile.h"
 
@@ -68,6 +69,16 @@ std::string HostileHandler() {
          "  push \"hostile done\"\n  callapp \"AppLog\"\n  pop\n  ret\n";
 }
 
+// An event named SCENE makes the agent speak and waits until the line is
+// over, as a scene does: the script's first thread waits meanwhile.
+std::string SceneHandler() {
+  return "scene:\n  push false\n  push 0\n  push true\n  push 1\n  push \"\"\n  push \"A line to be cut short\"\n"
+         "  push \"\"\n  push \"HERO\"\n  callapp \"AppAgentSay\"\n  pop\n  pop\n  pop\n  pop\n  pop\n  pop\n  pop\n  pop\n"
+         "scenewait:\n  yield\n  push false\n  callapp \"AppActionsDone\"\n  jeq %l0, false, sceneagain\n  pop\n"
+         "  push \"scene done\"\n  callapp \"AppLog\"\n  pop\n  ret\n"
+         "sceneagain:\n  pop\n  jmp scenewait\n";
+}
+
 class WalkingRoomTest : public gamefixture::gameTest {
  protected:
   void SetUp() override {
@@ -106,7 +117,7 @@ class WalkingRoomTest : public gamefixture::gameTest {
           {"AppAgentAdd", "AppAgentSetAnimation", "AppAgentSetPosition", "AppRoomSetFloorMat", "AppRoomSetWalkPath",
            "AppRoomSetDepthMat", "AppRoomSetLightMat", "AppRoomSetDepthBuffer", "AppWalkTo",
            "AppAgentSetDialogOffset", "AppDialogSetOffset", "AppAgentSetScale", "AppSaveSetPosition",
-           "AppRoomSetScale", "AppAgentSay"},
+           "AppRoomSetScale", "AppAgentSay", "AppActionsDone"},
           "object Color \"BACK\" display 1 order 0\n  left 0\n  top 0\n  width 1280\n  height 800\n"
           "  color 0x000000\n  alpha 255\n  visible 1\n  enabled 0\nend\n"
           "object Render \"LAYERS\" display 1 order 1\n  appRoutineName \"AppRenderDepthBuffer\"\nend\n"
@@ -114,11 +125,12 @@ class WalkingRoomTest : public gamefixture::gameTest {
           "  scriptRender \"AppRenderAgents\"\n  scriptInObject \"AppInObjectAgents\"\nend\n",
           start,
           "  jne %a2, \"HOSTILE\", nothostile\n  call hostile\n  ret\nnothostile:\n"
+          "  jne %a2, \"SCENE\", notscene\n  call scene\n  ret\nnotscene:\n"
           "  jne %a1, -4, notclick\n  call click\nnotclick:\n",
           // A click sends the agent to (695, 450), inside the wall.
           "click:\n  push \"ARRIVED\"\n  push 450\n  push 695\n  push \"HERO\"\n  callapp \"AppWalkTo\"\n"
           "  pop\n  pop\n  pop\n  pop\n  ret\n" +
-              HostileHandler()});
+              HostileHandler() + SceneHandler()});
     StateSetTickSource([this] { return now; });
   }
   void TearDown() override {
@@ -243,6 +255,102 @@ TEST_F(WalkingRoomTest, ExtremePositionsOffsetsAndScalesFromScriptsAndSavesNever
       StateUpdate();
     }
   }
+}
+
+// A double click (a second click within 500 ms at the same place) makes a
+// walk under way go at the agent's hurry pace: frames, and so steps, come
+// that much more often. Without a hurry, or with clicks too far apart in
+// time, the walk keeps its pace; a pace out of range is logged and bounded.
+TEST_F(WalkingRoomTest, ADoubleClickHurriesTheWalkUnderWay) {
+  struct paceCase {
+    int32_t hurry;
+    uint32_t secondClickAfter;  // ms after the first; 0 for none
+    uint32_t interval;          // ms between steps after the second click
+  };
+  const paceCase cases[] = {
+      {250, 0, 100}, {250, 120, 40}, {250, 600, 100}, {100, 120, 100}, {5000, 120, 10},
+  };
+  ASSERT_TRUE(Start());
+  for (const paceCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "hurry " << c.hurry << ", second click after " << c.secondClickAfter);
+    ASSERT_TRUE(RoomLoad("Test"));
+    StateChange(6);
+    StateUpdate();
+    const int32_t hero = AgentFind("hero");
+    AgentSetHurry(hero, c.hurry);
+    auto click = [] {
+      InputFeed(InputControlSetMenu(), 114, 100);
+      InputFeed(InputControlSetMenu(), 114, 0);
+    };
+    click();
+    now += 1;
+    StateUpdate();
+    ASSERT_FALSE(AgentAt(hero)->path.empty());
+    for (uint32_t t = 0; c.secondClickAfter && t < c.secondClickAfter; t += 5) {
+      now += 5;
+      StateUpdate();
+    }
+    if (c.secondClickAfter) {
+      click();
+      now += 1;
+      StateUpdate();
+    }
+    std::vector<uint32_t> steps;
+    for (int i = 0; i < 400 && steps.size() < 5; ++i) {
+      const int32_t x = AgentAt(hero)->x, y = AgentAt(hero)->y;
+      now += 5;
+      StateUpdate();
+      if (AgentAt(hero)->x != x || AgentAt(hero)->y != y) steps.push_back(now);
+    }
+    ASSERT_EQ(steps.size(), 5u);
+    for (size_t i = 1; i < steps.size(); ++i) EXPECT_NEAR(double(steps[i] - steps[i - 1]), c.interval, 5.0) << i;
+    // The next walk starts at the normal pace again (a click long after,
+    // which is no double click).
+    now += 1000;
+    click();
+    now += 1;
+    StateUpdate();
+    EXPECT_EQ(AgentAt(hero)->walkPace, 100);
+    now += 1000;
+  }
+  EXPECT_TRUE(Logged("AppAgentSetHurry - A pace of 5000% is outside 100 to 1000%; HERO hurries at 1000%."));
+}
+
+// While a scene plays (the room script waits for its line to end), the
+// script takes no clicks: a right-click then cuts the line short, and the
+// scene goes on. A double click meanwhile, with nobody walking, changes
+// nothing and nothing waits for it.
+TEST_F(WalkingRoomTest, ARightClickDuringASceneCutsTheLineShort) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(RoomLoad("Test"));
+  StateChange(6);
+  StateUpdate();
+  BubbleTypeOpen(1, "Bubbles\\Plain");
+  ScriptEventPostExact(GameScriptGet(kScriptRoom), 50, "SCENE");
+  const int32_t hero = AgentFind("hero");
+  ASSERT_NE(AgentAt(hero)->speech.end, 0u);
+  for (int i = 0; i < 3; ++i) {
+    now += 20;
+    StateUpdate();
+  }
+  ASSERT_TRUE(ScriptIsWaiting(GameScriptGet(kScriptRoom)));
+  for (int i = 0; i < 2; ++i) {  // a double click: dropped with the scene
+    InputFeed(InputControlSetMenu(), 114, 100);
+    InputFeed(InputControlSetMenu(), 114, 0);
+    now += 20;
+    StateUpdate();
+  }
+  EXPECT_TRUE(AgentAt(hero)->path.empty());
+  EXPECT_FALSE(Logged("scene done"));
+  InputFeed(InputControlSetMenu(), 116, 100);
+  InputFeed(InputControlSetMenu(), 116, 0);
+  for (int i = 0; i < 5 && !Logged("scene done"); ++i) {
+    now += 20;
+    StateUpdate();
+  }
+  EXPECT_TRUE(Logged("scene done"));
+  EXPECT_EQ(AgentAt(hero)->speech.end, 0u);
+  EXPECT_FALSE(Logged("room RIGHTCLICK -9"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "framework/rynBytes.h"
 #include "framework/rynLog.h"
 #include "graphics/rynMat.h"
@@ -123,6 +125,46 @@ TEST_F(MatTest, AMapWithoutRunsIsNotValid) {
 }  // namespace
 
 namespace {
+
+// A map drawn as text: one row per string, a digit per cell naming its entry.
+matData MapOf(const std::vector<std::string>& rows, size_t entries) {
+  matData m;
+  m.width = int32_t(rows[0].size());
+  m.height = int32_t(rows.size());
+  for (size_t e = 0; e < entries; ++e) m.entries.push_back({"e" + std::to_string(e), uint32_t(e)});
+  for (const std::string& row : rows)
+    for (char c : row) m.cells.push_back(uint8_t(c - '0'));
+  return m;
+}
+
+// Where a region is named: its centre, or the region's cell nearest to it
+// when the centre lies outside (a ring, an L). Entries without cells get no
+// centre; an empty map none at all.
+TEST(MatRegionCentres, TheCentreOrTheNearestCellInsideTheRegion) {
+  const matData map = MapOf({"1110000000",
+                             "1110022222",
+                             "1110020002",
+                             "0000020302",
+                             "3000020002",
+                             "3333322222"},
+                            5);
+  const std::vector<matRegionCentre> centres = MatRegionCentres(map);
+  ASSERT_EQ(centres.size(), 4u);  // entry 4 has no cells
+  const int32_t expected[][3] = {{0, 4, 2}, {1, 1, 1}, {2, 7, 3}, {3, 2, 5}};
+  for (size_t i = 0; i < centres.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(centres[i].entry, expected[i][0]);
+    const int32_t x = centres[i].x, y = centres[i].y;
+    EXPECT_EQ(map.cells[size_t(y * map.width + x)], uint8_t(centres[i].entry)) << "outside its region";
+    if (i != 2) {
+      EXPECT_EQ(x, expected[i][1]);
+      EXPECT_EQ(y, expected[i][2]);
+    }
+  }
+  // The ring (entry 2) is named on the ring, near its middle (7.5, 3.5).
+  EXPECT_LE(std::abs(centres[2].x - 7) + std::abs(centres[2].y - 3), 3);
+  EXPECT_TRUE(MatRegionCentres(matData{}).empty());
+}
 
 TEST(MatBuild, IndexedPicturesBecomeMapsThatExpandToTheirRegions) {
   test::TempDir dir;

@@ -69,9 +69,10 @@ TEST_F(ControlSetTest, MenuControlsHaveTheirDefaults) {
   EXPECT_EQ(menu, 1);
   EXPECT_EQ(InputControlSetFind("menu controls"), 1);
   EXPECT_EQ(InputControlSetActive(), -1);
-  ASSERT_EQ(InputActionCount(menu), 5);
-  const char* names[] = {"Scroll Up", "Scroll Down", "Exit", "Select Item", "Select Item Secondary"};
-  for (int32_t i = 0; i < 5; ++i) {
+  ASSERT_EQ(InputActionCount(menu), 6);
+  const char* names[] = {"Scroll Up", "Scroll Down", "Exit", "Select Item", "Select Item Secondary",
+                         "Show Hotspots"};
+  for (int32_t i = 0; i < 6; ++i) {
     EXPECT_EQ(InputControlSetGetAction(menu, i), i + 1);
     EXPECT_EQ(InputActionGetName(i + 1), names[i]);
   }
@@ -80,8 +81,35 @@ TEST_F(ControlSetTest, MenuControlsHaveTheirDefaults) {
   EXPECT_EQ(Bindings(3), (std::vector<inputCode>{36}));
   EXPECT_EQ(Bindings(4), (std::vector<inputCode>{114, 34}));
   EXPECT_EQ(Bindings(5), (std::vector<inputCode>{116}));
+  EXPECT_EQ(Bindings(6), (std::vector<inputCode>{106}));  // Tab
   EXPECT_EQ(InputActionForCode(menu, 34), 4);
   EXPECT_EQ(InputActionForCode(menu, 11), -1);
+}
+
+// An action is held while a key or button bound to it is down: the names
+// of the hotspots show for as long as Tab is held. Motion and wheel codes,
+// which have no release, never hold an action.
+TEST_F(ControlSetTest, AnActionIsHeldWhileAKeyBoundToItIsDown) {
+  const int32_t names = InputActionFind(menu, "show hotspots");
+  ASSERT_GT(names, 0);
+  EXPECT_FALSE(InputActionHeld(names));
+  InputFeed(menu, 106, 100);
+  EXPECT_TRUE(InputActionHeld(names));
+  InputFeed(menu, 106, 0);
+  EXPECT_FALSE(InputActionHeld(names));
+  InputActionBind(names, 125, 100);  // the wheel
+  InputActionBind(names, 121, 100);  // the mouse moving right
+  InputFeed(menu, 125, 100);
+  InputFeed(menu, 121, 300);
+  EXPECT_FALSE(InputActionHeld(names));
+  // Another key bound too: either holds it.
+  InputActionBind(names, 11, 100);
+  InputFeed(menu, 11, 100);
+  EXPECT_TRUE(InputActionHeld(names));
+  InputFeed(menu, 11, 0);
+  EXPECT_FALSE(InputActionHeld(names));
+  EXPECT_FALSE(InputActionHeld(0));
+  EXPECT_FALSE(InputActionHeld(-1));
 }
 
 TEST_F(ControlSetTest, UnknownIdsGiveNeutralResults) {
@@ -91,7 +119,7 @@ TEST_F(ControlSetTest, UnknownIdsGiveNeutralResults) {
   EXPECT_EQ(InputControlSetActive(), -1);
   EXPECT_EQ(InputActionCount(42), 0);
   EXPECT_EQ(InputControlSetGetAction(42, 0), -1);
-  EXPECT_EQ(InputControlSetGetAction(menu, 5), -1);
+  EXPECT_EQ(InputControlSetGetAction(menu, 6), -1);
   EXPECT_EQ(InputControlSetGetAction(menu, -1), -1);
   EXPECT_EQ(InputActionAdd(42, "Jump"), 0);
   EXPECT_EQ(InputActionAdd(menu, "exit"), 0);

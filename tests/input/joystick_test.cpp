@@ -256,7 +256,12 @@ TEST_F(JoystickTest, GamepadButtonsAreBoundAfterTheDefaults) {
   EXPECT_EQ(Bindings(InputActionFind(menu, "Select Item Secondary")),
             (std::vector<inputCode>{116, Code(0, 2), Code(2, 2), Code(1, 1)}));
   EXPECT_EQ(Bindings(InputActionFind(menu, "Exit")), (std::vector<inputCode>{36, Code(0, 8), Code(1, 8)}));
-  EXPECT_EQ(InputActionCount(menu), 5) << "no action for Y";
+  // Y (held) shows the hotspot names, after Tab.
+  EXPECT_EQ(Bindings(InputActionFind(menu, "Show Hotspots")), (std::vector<inputCode>{106, Code(0, 4), Code(1, 4)}));
+  InputReadMessage(Button(1, 3, true));
+  EXPECT_TRUE(InputActionHeld(InputActionFind(menu, "Show Hotspots")));
+  InputReadMessage(Button(1, 3, false));
+  EXPECT_FALSE(InputActionHeld(InputActionFind(menu, "Show Hotspots")));
 }
 
 TEST_F(JoystickTest, ABindingMadeToAPadButtonTakesItsPresses) {

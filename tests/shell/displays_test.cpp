@@ -72,10 +72,10 @@ TEST_F(DisplaysTest, StartOpensThePrimaryDisplayInTheConfiguredMode) {
   PlatformWindowGetClientSize(Window(), width, height);
   EXPECT_EQ(std::vector<int32_t>({left, top, width, height}), std::vector<int32_t>({320, 140, 1280, 800}));
 
-  // "Screenshot" joins the menu set, bound to P.
+  // "Screenshot" joins the menu set, bound to P, after its six actions.
   int32_t menu = InputControlSetMenu();
-  EXPECT_EQ(InputActionCount(menu), 6);
-  EXPECT_EQ(InputControlSetGetAction(menu, 5), GameScreenshotAction());
+  EXPECT_EQ(InputActionCount(menu), 7);
+  EXPECT_EQ(InputControlSetGetAction(menu, 6), GameScreenshotAction());
   EXPECT_EQ(InputActionFind(menu, "screenshot"), GameScreenshotAction());
   EXPECT_EQ(InputActionForCode(menu, 90), GameScreenshotAction());
 

@@ -46,7 +46,20 @@ TEST_F(GameMainTest, OptionsHaveTheirDefaultsWithoutSettings) {
   EXPECT_EQ(o.hand, 2);
   EXPECT_TRUE(o.showPointer && o.showFlyovers && o.showTips && o.showSpeechBubbles);
   EXPECT_EQ(o.speechBubbleSpeed, 100);
+  EXPECT_FALSE(o.showHotspotNames || o.largeBubbleText);
   EXPECT_TRUE(o.achievements.empty());
+}
+
+// The players' aids are read and written back under their own keys.
+TEST_F(GameMainTest, TheAidsForPlayersAreKeptInTheSettings) {
+  test::WriteFile(dir.path() / "settings.ini", "[Controls]\r\nShow Hotspot Names=Yes\r\n[Audio]\r\nLarge Bubble Text=Yes\r\n");
+  GameReadOptions();
+  EXPECT_TRUE(GameOptions().showHotspotNames);
+  EXPECT_TRUE(GameOptions().largeBubbleText);
+  GameOptions().showHotspotNames = false;
+  GameWriteOptions();
+  EXPECT_EQ(IniReadString("Controls", "Show Hotspot Names", ""), "No");
+  EXPECT_EQ(IniReadString("Audio", "Large Bubble Text", ""), "Yes");
 }
 
 TEST_F(GameMainTest, CloseRequestsFollowTheState) {
