@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "graphics/rynFont.h"
@@ -38,13 +39,33 @@ void DrawFrameAt(const frame& fr, float ox, float oy) {
   }
 }
 
+// A disabled button is drawn faded, its frame and its text at this alpha, so
+// that a player sees at once that it takes no clicks.
+constexpr uint8_t kDisabledAlpha = 96;
+
+// Draws a frame's models at an alpha, putting their own colour back after.
+void DrawFrameFaded(const frameSet& f, int32_t number, uint8_t alpha) {
+  const frame* fr = FrameAt(f, number);
+  if (!fr) return;
+  for (modelId m : fr->models) {
+    const std::array<uint8_t, 4> own = ModelGetColour(m);
+    ModelSetColour(m, own[0], own[1], own[2], uint8_t(own[3] * alpha / 255));
+    ModelDraw(m);
+    ModelSetColour(m, own[0], own[1], own[2], own[3]);
+  }
+}
+
 // A hidden button draws nothing: neither its frame nor its text (a text
 // left floating where no button can be clicked would mislead the player).
 void DrawButton(const objButton& b) {
   if (!b.visible) return;
-  DrawFrame(b.frames, b.frame);
+  const uint8_t alpha = b.enabled ? 255 : kDisabledAlpha;
+  if (b.enabled)
+    DrawFrame(b.frames, b.frame);
+  else
+    DrawFrameFaded(b.frames, b.frame, alpha);
   if (b.fontFileName.empty()) return;
-  FontSetColour(b.fontId, FontColour(b.color, 255));
+  FontSetColour(b.fontId, FontColour(b.color, alpha));
   const bool wrapped = b.wrapWidth != 0;
   std::vector<std::string> single;
   if (!wrapped) single.push_back(b.text);
