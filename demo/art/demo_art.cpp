@@ -119,6 +119,11 @@ void Button() {
   small.VerticalGradient(0, 0, 140, 40, Rgb(0x2A3350), Rgb(0x141A2C));
   small.Frame(0, 0, 140, 40, 2, Rgb(0xC8A060));
   WriteBmp24(small, Out("Bin/Common/Images/smallbutton.bmp"));
+  // For the options whose words do not fit a small button.
+  canvas wide(220, 40);
+  wide.VerticalGradient(0, 0, 220, 40, Rgb(0x2A3350), Rgb(0x141A2C));
+  wide.Frame(0, 0, 220, 40, 2, Rgb(0xC8A060));
+  WriteBmp24(wide, Out("Bin/Common/Images/widebutton.bmp"));
   canvas cell(420, 26, Rgb(0x141A2C));
   WriteBmp24(cell, Out("Bin/Common/Images/listcell.bmp"));
   canvas on(420, 26, Rgb(0x2A3350));
