@@ -39,17 +39,20 @@ void DrawFrameAt(const frame& fr, float ox, float oy) {
   }
 }
 
-// A disabled button is drawn faded, its frame and its text at this alpha, so
-// that a player sees at once that it takes no clicks.
-constexpr uint8_t kDisabledAlpha = 96;
+// A disabled button is drawn dimmed, so that a player sees at once that it
+// takes no clicks: its frame darkened to this share of its colour (opaque,
+// so that nothing behind shows through it), its text at this alpha.
+constexpr uint32_t kDisabledShade = 110;
+constexpr uint8_t kDisabledAlpha = 110;
 
-// Draws a frame's models at an alpha, putting their own colour back after.
-void DrawFrameFaded(const frameSet& f, int32_t number, uint8_t alpha) {
+// Draws a frame's models darkened, putting their own colour back after.
+void DrawFrameDimmed(const frameSet& f, int32_t number) {
   const frame* fr = FrameAt(f, number);
   if (!fr) return;
+  auto dim = [](uint8_t c) { return uint8_t(c * kDisabledShade / 255); };
   for (modelId m : fr->models) {
     const std::array<uint8_t, 4> own = ModelGetColour(m);
-    ModelSetColour(m, own[0], own[1], own[2], uint8_t(own[3] * alpha / 255));
+    ModelSetColour(m, dim(own[0]), dim(own[1]), dim(own[2]), own[3]);
     ModelDraw(m);
     ModelSetColour(m, own[0], own[1], own[2], own[3]);
   }
@@ -63,7 +66,7 @@ void DrawButton(const objButton& b) {
   if (b.enabled)
     DrawFrame(b.frames, b.frame);
   else
-    DrawFrameFaded(b.frames, b.frame, alpha);
+    DrawFrameDimmed(b.frames, b.frame);
   if (b.fontFileName.empty()) return;
   FontSetColour(b.fontId, FontColour(b.color, alpha));
   const bool wrapped = b.wrapWidth != 0;

@@ -164,9 +164,9 @@ TEST_F(ScriptRenderTest, AHiddenButtonDrawsNeitherItsFrameNorItsText) {
   EXPECT_GT(lit(Draw(id)), 50) << "shown again, the text is drawn";
 }
 
-// A disabled button must not look clickable: its frame and its text are
-// drawn faded over what lies below, and come back in full when enabled.
-TEST_F(ScriptRenderTest, ADisabledButtonIsDrawnFaded) {
+// A disabled button must not look clickable: its frame is drawn darkened and
+// its text faded, and both come back in full when it is enabled.
+TEST_F(ScriptRenderTest, ADisabledButtonIsDrawnDimmed) {
   test::runResult font = test::Run({test::HlcPath(), "font", "build", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                                     "24", (dir.path() / "b.fot").string()});
   ASSERT_EQ(font.status, 0) << font.err;
@@ -191,8 +191,8 @@ TEST_F(ScriptRenderTest, ADisabledButtonIsDrawnFaded) {
   EXPECT_EQ(frame, kWhite) << "enabled: the frame in full (drawing faded left the models' own colour)";
   EXPECT_GT(text, 0xE0) << "enabled: the text in full";
   EXPECT_GT(fadedFrame & 0xFF, 0x20u) << "disabled: the frame is still there";
-  EXPECT_LT(fadedFrame & 0xFF, 0x80u) << "disabled: but faded over the black below";
-  EXPECT_EQ(fadedFrame >> 16 & 0xFF, fadedFrame & 0xFF) << "faded, not tinted";
+  EXPECT_LT(fadedFrame & 0xFF, 0x80u) << "disabled: but darkened";
+  EXPECT_EQ(fadedFrame >> 16 & 0xFF, fadedFrame & 0xFF) << "darkened, not tinted";
   EXPECT_GT(fadedText, 0x20) << "disabled: the text is still there";
   EXPECT_LT(fadedText, 0x80) << "disabled: but faded too";
 }
