@@ -631,10 +631,10 @@ TEST_F(ScriptLanguageTest, DocumentedExampleBuildsAndRuns) {
 
 TEST(ScriptLanguageRoutines, TheTableHoldsEveryRoutineWithItsParameters) {
   const auto& app = HlsAppRoutines();
-  ASSERT_EQ(app.size(), 99u);
+  ASSERT_EQ(app.size(), 100u);
   int counts[4] = {};
   for (const hlsRoutine& r : app) ++counts[int(r.kind)];
-  EXPECT_EQ(counts[int(hlsRoutineKind::kFunction)], 91);
+  EXPECT_EQ(counts[int(hlsRoutineKind::kFunction)], 92);
   EXPECT_EQ(counts[int(hlsRoutineKind::kRender)], 2);
   EXPECT_EQ(counts[int(hlsRoutineKind::kObjectRender)], 5);
   EXPECT_EQ(counts[int(hlsRoutineKind::kObjectHitTest)], 1);
