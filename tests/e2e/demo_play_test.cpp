@@ -279,14 +279,15 @@ TEST_F(DemoPlayTest, MenusBackOutWithEscapeAndShowWhatTheyCannotDo) {
   enum place { kMenu, kRoom };
   struct escapeCase {
     place from;         // the main menu or the street
-    const char* page;   // its picture once the clicks have opened it
+    const char* page;   // its picture once the clicks have opened it; none for a
+                        // page that never stands still (the credits roll names)
     std::vector<point> clicks;
     bool byEscape;      // opened by Escape rather than by clicks
   };
   const escapeCase cases[] = {
       {kMenu, "menus-02-quit-from-menu", {}, true},
       {kMenu, "menus-03-options", {kOptions}, false},
-      {kMenu, "menus-04-credits", {kCredits}, false},
+      {kMenu, nullptr, {kCredits}, false},
       {kMenu, "menus-05-credits-rating", {kCredits, {710, 470}}, false},
       {kMenu, "menus-06-special-features", {kSpecial}, false},
       // First in the room: the hints page tells the minutes on the case,
@@ -299,13 +300,27 @@ TEST_F(DemoPlayTest, MenusBackOutWithEscapeAndShowWhatTheyCannotDo) {
       {kRoom, "menus-16-save-page", {kJournal, kSaves}, false},
       {kRoom, "menus-17-extras", {kJournal, kExtras}, false},
   };
+  // Waits until the window no longer shows a step's picture: a page that
+  // moves all the time has opened over it.
+  auto LeftPicture = [&](const std::string& step) {
+    const fs::path shot = user_ / "left.png";
+    for (int i = 0; i < 2 * kStepSeconds; ++i) {
+      Shell("import -window " + window_ + " '" + shot.string() + "'");
+      if (DifferentShare(shot, kExpected / (step + ".png"), {}) > kDifferentShare) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ADD_FAILURE() << "the window still shows " << step;
+  };
   auto backOut = [&](place from, const char* back) {
     for (const escapeCase& c : cases) {
       if (c.from != from) continue;
-      SCOPED_TRACE(c.page);
+      SCOPED_TRACE(c.page ? c.page : "the credits");
       for (const point& p : c.clicks) Click(p.first, p.second);
       if (c.byEscape) Keys("Escape");
-      Expect(c.page);
+      if (c.page)
+        Expect(c.page);
+      else
+        LeftPicture(back);
       MoveTo(kCorner.first, kCorner.second);
       Keys("Escape");
       Expect(back);
