@@ -119,6 +119,11 @@ void Button() {
   small.VerticalGradient(0, 0, 140, 40, Rgb(0x2A3350), Rgb(0x141A2C));
   small.Frame(0, 0, 140, 40, 2, Rgb(0xC8A060));
   WriteBmp24(small, Out("Bin/Common/Images/smallbutton.bmp"));
+  // For the options whose words do not fit a small button.
+  canvas wide(220, 40);
+  wide.VerticalGradient(0, 0, 220, 40, Rgb(0x2A3350), Rgb(0x141A2C));
+  wide.Frame(0, 0, 220, 40, 2, Rgb(0xC8A060));
+  WriteBmp24(wide, Out("Bin/Common/Images/widebutton.bmp"));
   canvas cell(420, 26, Rgb(0x141A2C));
   WriteBmp24(cell, Out("Bin/Common/Images/listcell.bmp"));
   canvas on(420, 26, Rgb(0x2A3350));
@@ -164,10 +169,13 @@ void Journal() {
   tab.VerticalGradient(0, 0, 150, 40, Rgb(0x7A4A2A), Rgb(0x5A321A));
   tab.Frame(0, 0, 150, 40, 2, Rgb(0x2A1A10));
   WriteBmp24(tab, Out("Bin/Menus/Journal/tab.bmp"));
-  canvas cell(420, 34, Rgb(0xEDE2C8));
+  // A list cell is one line of the page, its rule at the bottom, so that a
+  // list placed on the page's rules continues them exactly.
+  canvas cell(430, 28, Rgb(0xEDE2C8));
+  cell.Fill(0, 27, 430, 28, Rgb(0xB8C4D8));
   WriteBmp24(cell, Out("Bin/Menus/Journal/cell.bmp"));
-  canvas on(420, 34, Rgb(0xD8C8A0));
-  on.Frame(0, 0, 420, 34, 2, Rgb(0x7A4A2A));
+  canvas on(430, 28, Rgb(0xD8C8A0));
+  on.Fill(0, 27, 430, 28, Rgb(0xB8C4D8));
   WriteBmp24(on, Out("Bin/Menus/Journal/cellselected.bmp"));
   canvas frame(200, 128, Rgb(0, 0));
   frame.Frame(0, 0, 200, 128, 4, Rgb(0x2A1A10));

@@ -86,6 +86,22 @@ void FlushInput() {
   InputActionEventsGet(menu, true);
 }
 
+// The "Exit" action (Escape, a pad's Start) reaches a menu's own page as the
+// typed key "ESCAPE", as it reaches the rooms: every page backs out through
+// its handler `on key "ESCAPE"`. It goes before the page's tick, so that a
+// forked thread of that tick (one waiting for a key to bind) has not yet
+// taken the key as its own.
+void ExitKeyTo(gameScript which) {
+  const int32_t set = InputControlSetMenu();
+  const int32_t exit = InputActionFind(set, "Exit");
+  if (exit <= 0) return;
+  for (const inputEvent& e : InputActionEventsGet(set, false))
+    if (e.id == exit && e.value == 0 && !e.handled) {
+      ScriptEventPostExact(GameScriptGet(which), kEventKey, "ESCAPE");
+      return;
+    }
+}
+
 void Draw(std::initializer_list<gameScript> scripts) {
   const displayId display = GamePrimaryDisplay();
   GraphicsRenderBegin(display);
@@ -111,6 +127,8 @@ int32_t PageEnter(const menuPage& p) {
 
 // The update callback of a plain menu page: the page, then its parent.
 int32_t PageUpdate(const menuPage& p) {
+  // The save page takes Escape with the keys it types.
+  if (p.state != kStateJournalOptions) ExitKeyTo(p.page);
   ScriptTick(GameScriptGet(p.page));
   if (p.parent != kNone) ScriptTick(GameScriptGet(p.parent));
   if (p.state == kStateJournalOptions) {
@@ -136,6 +154,7 @@ int32_t MainMenuEnter(stateId previous) {
 }
 
 int32_t MainMenuUpdate() {
+  ExitKeyTo(kScriptMainMenu);
   GameScriptAdvance(kScriptMainMenu);
   KeepSoundGoing();
   Draw({kScriptMainMenu});
@@ -176,6 +195,7 @@ int32_t QuitEnter(stateId previous) {
 }
 
 int32_t QuitUpdate() {
+  ExitKeyTo(kScriptQuit);
   ScriptTick(GameScriptGet(kScriptQuit));
   const uint32_t origin = g.quitOrigin;
   const menuPage* p = FindPage(stateId(origin));

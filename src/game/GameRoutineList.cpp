@@ -63,6 +63,10 @@ constexpr gameRoutineDef kRoutines[] = {
      "loads the images of a bubble type"},
     {"AppConceptArtSet", kRoutineFunction, "text image",
      "shows the image as the concept art, centred on the 1280 x 800 screen"},
+    {"AppConfigActionRebind", kRoutineFunction, "int action, int code, int result out, int other out, int given out",
+     "binds the action to the key or pad control in place of its own of that device, swapping with the action that "
+     "had it; result 0 bound, 1 swapped (other got given), 2 unchanged, 3 refused (a code the game keeps), "
+     "4 refused (other had it and nothing could be given back)"},
     {"AppConfigAudioPlay", kRoutineFunction, "int which, text file",
      "plays the options screen's looping sound sample (which 1) or voice sample (which 2), opening the file the first time"},
     {"AppConfigAudioStop", kRoutineFunction, "int which",

@@ -38,7 +38,7 @@ struct gameRoutineDef {
   const char* description;
 };
 
-// The 99 routines, in registration order.
+// The routines, in registration order.
 std::span<const gameRoutineDef> GameRoutineList();
 // Parameters written as in a row ("text agent, int x out, - unused").
 std::vector<gameRoutineParam> GameRoutineParams(const std::string& text);

@@ -21,6 +21,7 @@
 #include "game/GameSound.h"
 #include "game/GameWalk.h"
 #include "graphics/rynGraphics.h"
+#include "input/rynInput.h"
 #include "script/rynScriptInput.h"
 #include "script/rynScriptRoutines.h"
 #include "shell/GameMain.h"
@@ -228,6 +229,12 @@ void RegisterAgentSetters() {
 void RegisterConfigRoutines() {
   Function("AppBubbleOpen", [](const routineCall& c) { BubbleTypeOpen(c.Int(1), c.Text(2)); });
   Function("AppConceptArtSet", [](const routineCall& c) { RoomConceptArtSet(c.Text(1)); });
+  Function("AppConfigActionRebind", [](const routineCall& c) {
+    const inputRebind done = InputActionRebind(c.Int(1), c.Int(2));
+    c.SetInt(3, int32_t(done.result));
+    c.SetInt(4, done.other);
+    c.SetInt(5, done.given);
+  });
   Function("AppConfigAudioPlay", [](const routineCall& c) {
     // The file parameter matters only when the sample is opened.
     ConfigAudioPlay(c.Int(1), c.Text(2));

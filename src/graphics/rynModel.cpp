@@ -518,6 +518,11 @@ void ModelSetColour(modelId id, uint8_t red, uint8_t green, uint8_t blue, uint8_
   if (model* m = Find(id)) m->colour = {red, green, blue, alpha};
 }
 
+std::array<uint8_t, 4> ModelGetColour(modelId id) {
+  const model* m = Find(id);
+  return m ? m->colour : std::array<uint8_t, 4>{255, 255, 255, 255};
+}
+
 void ModelSetName(modelId id, const std::string& name) {
   if (model* m = Find(id)) m->name = name;
 }

@@ -88,6 +88,8 @@ void ModelMove(modelId id, float dx, float dy, float dz);
 modelVertex ModelGetPosition(modelId id);
 void ModelRotate(modelId id, float degrees);
 void ModelSetColour(modelId id, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
+// The colour set last (red, green, blue, alpha); opaque white for an unknown id.
+std::array<uint8_t, 4> ModelGetColour(modelId id);
 void ModelSetName(modelId id, const std::string& name);
 displayId ModelGetDisplay(modelId id);
 // The smallest and largest x and y of the model's vertices (before its

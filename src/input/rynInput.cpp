@@ -852,6 +852,62 @@ void InputActionBind(int32_t id, inputCode code, uint8_t scale) {
   a->bindings.push_back({code, scale});
 }
 
+namespace {
+
+// Codes the player cannot bind: the mouse belongs to the pointer and its
+// buttons, Alt to the window system (Alt+Tab, Alt+F4), the lock keys toggle
+// lights and modes.
+constexpr inputCode kLeftAlt = 12, kRightAlt = 13, kCapsLock = 24, kNumLock = 72, kScrollLock = 98;
+
+bool RebindRefused(inputCode code) {
+  if (code < 1 || (code >= kInputMouseLeft && code <= kInputLastFixedCode)) return true;
+  if (code == kLeftAlt || code == kRightAlt || code == kCapsLock || code == kNumLock || code == kScrollLock) return true;
+  return InputIsAxis(code) || InputCodeName(code).empty();
+}
+
+// The device of a code: 0 the keyboard, -1 the mouse, 1 + n joystick n.
+int32_t DeviceOf(inputCode code) {
+  if (IsJoystickCode(code)) return 1 + (code - kInputLastFixedCode - 1) / kJoystickControls;
+  return code >= kInputMouseLeft ? -1 : 0;
+}
+
+binding* BindingOf(action& a, inputCode code) {
+  auto found = std::find_if(a.bindings.begin(), a.bindings.end(), [code](const binding& b) { return b.code == code; });
+  return found == a.bindings.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+inputRebind InputActionRebind(int32_t id, inputCode code) {
+  auto [set, a] = FindAction(id);
+  if (!a) return {};
+  if (RebindRefused(code)) {
+    LogWrite("InputActionRebind - \"" + a->name + "\" cannot take the code " + std::to_string(code) + " (\"" +
+             InputCodeName(code) + "\"); its bindings stay.");
+    return {inputRebindResult::kRefusedCode, 0, 0};
+  }
+  if (BindingOf(*a, code)) return {inputRebindResult::kUnchanged, 0, 0};
+  auto replaced = std::find_if(a->bindings.begin(), a->bindings.end(),
+                               [code](const binding& b) { return DeviceOf(b.code) == DeviceOf(code); });
+  const int32_t otherId = InputActionForCode(set->id, code);
+  inputRebind done{inputRebindResult::kBound, 0, 0};
+  if (otherId != -1) {
+    action* other = FindAction(otherId).second;
+    if (replaced == a->bindings.end()) {
+      LogWrite("InputActionRebind - \"" + InputCodeName(code) + "\" stays with \"" + other->name + "\": \"" +
+               a->name + "\" has no code of its own to give in exchange.");
+      return {inputRebindResult::kRefusedNoSwap, otherId, 0};
+    }
+    BindingOf(*other, code)->code = replaced->code;
+    done = {inputRebindResult::kSwapped, otherId, replaced->code};
+  }
+  if (replaced != a->bindings.end())
+    replaced->code = code;
+  else
+    a->bindings.push_back({code, 100});
+  return done;
+}
+
 void InputActionClearBindings(int32_t id) {
   if (action* a = FindAction(id).second) a->bindings.clear();
 }

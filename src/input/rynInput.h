@@ -110,6 +110,29 @@ std::string InputActionGetName(int32_t action);
 void InputActionBind(int32_t action, inputCode code, uint8_t scale);
 void InputActionClearBindings(int32_t action);
 inputCode InputActionGetBinding(int32_t action, int32_t index);
+
+// What InputActionRebind did.
+enum class inputRebindResult : int32_t {
+  kBound = 0,        // the code was free; the action has it now
+  kSwapped = 1,      // another action had it and got the action's old code in exchange
+  kUnchanged = 2,    // the action had the code already
+  kRefusedCode = 3,  // a code the game keeps (the mouse, keys the system holds) or no code: nothing changed
+  kRefusedNoSwap = 4,  // another action had it and the action had no code of that device to give back: nothing changed
+};
+struct inputRebind {
+  inputRebindResult result = inputRebindResult::kRefusedCode;
+  int32_t other = 0;    // the other action (swapped, or refused for want of a swap), else 0
+  inputCode given = 0;  // the code the other action got in exchange
+};
+// The player's rebinding of an action to a key or pad control: the code takes
+// the place of the action's first code of the same device (keyboard, or that
+// joystick), keeping its position and scale, so that its mouse and other
+// devices' bindings stay. A code another action holds is swapped: that action
+// gets the replaced code where it had this one; with nothing to give back the
+// rebinding is refused, so that no action is left without its key. Mouse
+// codes, Alt (the system's window keys), the lock keys and joystick axes are
+// refused; a refusal is logged and changes nothing.
+inputRebind InputActionRebind(int32_t action, inputCode code);
 int32_t InputActionForCode(int32_t set, inputCode code);
 void InputFeed(int32_t set, inputCode code, int32_t value);
 int32_t InputValueGet(int32_t set, inputCode code);

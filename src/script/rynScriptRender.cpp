@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "graphics/rynFont.h"
@@ -38,13 +39,36 @@ void DrawFrameAt(const frame& fr, float ox, float oy) {
   }
 }
 
+// A disabled button is drawn dimmed, so that a player sees at once that it
+// takes no clicks: its frame darkened to this share of its colour (opaque,
+// so that nothing behind shows through it), its text at this alpha.
+constexpr uint32_t kDisabledShade = 110;
+constexpr uint8_t kDisabledAlpha = 110;
+
+// Draws a frame's models darkened, putting their own colour back after.
+void DrawFrameDimmed(const frameSet& f, int32_t number) {
+  const frame* fr = FrameAt(f, number);
+  if (!fr) return;
+  auto dim = [](uint8_t c) { return uint8_t(c * kDisabledShade / 255); };
+  for (modelId m : fr->models) {
+    const std::array<uint8_t, 4> own = ModelGetColour(m);
+    ModelSetColour(m, dim(own[0]), dim(own[1]), dim(own[2]), own[3]);
+    ModelDraw(m);
+    ModelSetColour(m, own[0], own[1], own[2], own[3]);
+  }
+}
+
 // A hidden button draws nothing: neither its frame nor its text (a text
 // left floating where no button can be clicked would mislead the player).
 void DrawButton(const objButton& b) {
   if (!b.visible) return;
-  DrawFrame(b.frames, b.frame);
+  const uint8_t alpha = b.enabled ? 255 : kDisabledAlpha;
+  if (b.enabled)
+    DrawFrame(b.frames, b.frame);
+  else
+    DrawFrameDimmed(b.frames, b.frame);
   if (b.fontFileName.empty()) return;
-  FontSetColour(b.fontId, FontColour(b.color, 255));
+  FontSetColour(b.fontId, FontColour(b.color, alpha));
   const bool wrapped = b.wrapWidth != 0;
   std::vector<std::string> single;
   if (!wrapped) single.push_back(b.text);

@@ -25,8 +25,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <string>
 #include <utility>
 #include <thread>
+#include <vector>
 
 #include "support/TestSupport.h"
 
@@ -384,6 +386,117 @@ TEST_F(DemoPlayerAidsTest, RightClicksDoubleClicksTheHeldItemAndHotspotNames) {
   EXPECT_EQ(Ended(), 0);
   EXPECT_EQ(Setting("Show Hotspot Names"), "Yes");
   EXPECT_EQ(Setting("Large Bubble Text"), "Yes");
+  EXPECT_EQ(LogErrors(), std::vector<std::string>{});
+}
+
+// The menus as a new player meets them, on a fresh profile: Continue and Load
+// are dimmed and take no click, a right-click on a menu button does nothing;
+// Escape backs out of every menu page, the journal's pages and the quit
+// question to where the page's own Back, Close or Stay would go (the quit
+// question only from the main menu and the room); a save is loaded by a click
+// on its description; and on the options page a key taken from another
+// action is swapped with it, while a key the game keeps is refused with
+// nothing lost. Before Escape the pointer goes to a corner where no page has
+// anything, so that the picture a page backs out to is always the same.
+TEST_F(DemoPlayTest, MenusBackOutWithEscapeAndShowWhatTheyCannotDo) {
+  using point = std::pair<int, int>;
+  const point kCorner{1270, 795};
+  const point kContinue{640, 339}, kOptions{640, 467}, kCredits{640, 531}, kSpecial{640, 595}, kQuit{640, 659};
+  const point kJournal{1170, 748}, kHints{225, 44}, kCase{385, 44}, kSuspects{545, 44}, kSaves{705, 44},
+      kExtras{865, 44};
+  enum place { kMenu, kRoom };
+  struct escapeCase {
+    place from;         // the main menu or the street
+    const char* page;   // its picture once the clicks have opened it; none for a
+                        // page that never stands still (the credits roll names)
+    std::vector<point> clicks;
+    bool byEscape;      // opened by Escape rather than by clicks
+  };
+  const escapeCase cases[] = {
+      {kMenu, "menus-02-quit-from-menu", {}, true},
+      {kMenu, "menus-03-options", {kOptions}, false},
+      {kMenu, nullptr, {kCredits}, false},
+      {kMenu, "menus-05-credits-rating", {kCredits, {710, 470}}, false},
+      {kMenu, "menus-06-special-features", {kSpecial}, false},
+      // First in the room: the hints page tells the minutes on the case,
+      // still 0 here however slowly the game runs.
+      {kRoom, "menus-11-hints", {kJournal, kHints}, false},
+      {kRoom, "menus-12-quit-from-room", {}, true},
+      {kRoom, "menus-13-journal", {kJournal}, false},
+      {kRoom, "menus-14-investigation", {kJournal, kCase}, false},
+      {kRoom, "menus-15-suspects", {kJournal, kSuspects}, false},
+      {kRoom, "menus-16-save-page", {kJournal, kSaves}, false},
+      {kRoom, "menus-17-extras", {kJournal, kExtras}, false},
+  };
+  // Waits until the window no longer shows a step's picture: a page that
+  // moves all the time has opened over it.
+  auto LeftPicture = [&](const std::string& step) {
+    const fs::path shot = user_ / "left.png";
+    for (int i = 0; i < 2 * kStepSeconds; ++i) {
+      Shell("import -window " + window_ + " '" + shot.string() + "'");
+      if (DifferentShare(shot, kExpected / (step + ".png"), {}) > kDifferentShare) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ADD_FAILURE() << "the window still shows " << step;
+  };
+  auto backOut = [&](place from, const char* back) {
+    for (const escapeCase& c : cases) {
+      if (c.from != from) continue;
+      SCOPED_TRACE(c.page ? c.page : "the credits");
+      for (const point& p : c.clicks) Click(p.first, p.second);
+      if (c.byEscape) Keys("Escape");
+      if (c.page)
+        Expect(c.page);
+      else
+        LeftPicture(back);
+      MoveTo(kCorner.first, kCorner.second);
+      Keys("Escape");
+      Expect(back);
+    }
+  };
+
+  Start();
+  MoveTo(kCorner.first, kCorner.second);
+  Expect("menus-01-main-menu-fresh");
+  Click(kContinue.first, kContinue.second);  // dimmed: no answer, no highlight
+  Shell("xdotool mousedown 3 && sleep 0.2 && xdotool mouseup 3 && sleep 0.3");
+  MoveTo(kQuit.first, kQuit.second);  // a right-click on Quit is no click
+  Shell("sleep 0.4 && xdotool mousedown 3 && sleep 0.2 && xdotool mouseup 3 && sleep 0.3");
+  MoveTo(kCorner.first, kCorner.second);
+  Expect("menus-01-main-menu-fresh");
+  backOut(kMenu, "menus-01-main-menu-fresh");
+
+  Click(640, 275);  // New Game
+  MoveTo(kCorner.first, kCorner.second);
+  Expect("menus-10-street");
+  backOut(kRoom, "menus-10-street");
+
+  // A save, loaded again by a click on its description beside the picture.
+  Click(kJournal.first, kJournal.second);
+  Click(kSaves.first, kSaves.second);
+  Expect("menus-16-save-page");
+  Type("lamp");
+  Keys("Return");
+  Expect("menus-18-saved");
+  Click(1000, 330);
+  MoveTo(kCorner.first, kCorner.second);
+  Expect("menus-10-street");
+
+  // Keys: Alt is the system's and is refused, Select Item keeps its keys;
+  // Escape taken for Screenshot gives Exit the P that Screenshot had, and P
+  // then backs out of the page.
+  Click(kJournal.first, kJournal.second);
+  Click(635, 771);  // the main menu
+  Click(kOptions.first, kOptions.second);
+  Click(800, 511);  // Select Item
+  Keys("Alt_L");
+  Expect("menus-20-key-refused");
+  Click(800, 563);  // Screenshot
+  Keys("Escape");
+  Expect("menus-21-key-swapped");
+  MoveTo(kCorner.first, kCorner.second);
+  Keys("p");
+  Expect("menus-22-main-menu-with-saves");
   EXPECT_EQ(LogErrors(), std::vector<std::string>{});
 }
 

@@ -223,7 +223,7 @@ TEST_F(HlcGameTest, TheDemoGamePassesAndUsesEverything) {
   EXPECT_EQ(r.status, 0) << r.out;
   r = Usage(demo);
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("13 object types, 106 app routines, 0 unused\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("13 object types, 107 app routines, 0 unused\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -631,16 +631,16 @@ TEST_F(ScriptLanguageTest, DocumentedExampleBuildsAndRuns) {
 
 TEST(ScriptLanguageRoutines, TheTableHoldsEveryRoutineWithItsParameters) {
   const auto& app = HlsAppRoutines();
-  // The game's first 99 routines, then the players' aids.
-  ASSERT_EQ(app.size(), 106u);
+  // The game's first 100 routines, then the players' aids.
+  ASSERT_EQ(app.size(), 107u);
   int counts[4] = {};
   for (const hlsRoutine& r : app) ++counts[int(r.kind)];
-  EXPECT_EQ(counts[int(hlsRoutineKind::kFunction)], 96);
+  EXPECT_EQ(counts[int(hlsRoutineKind::kFunction)], 97);
   EXPECT_EQ(counts[int(hlsRoutineKind::kRender)], 3);
   EXPECT_EQ(counts[int(hlsRoutineKind::kObjectRender)], 6);
   EXPECT_EQ(counts[int(hlsRoutineKind::kObjectHitTest)], 1);
   EXPECT_EQ(app.front().name, "AppRenderAgents");
-  EXPECT_EQ(app[98].name, "AppWalkTo");
+  EXPECT_EQ(app[99].name, "AppWalkTo");
   EXPECT_EQ(app.back().name, "AppRenderHotspotNames");
   const auto& builtins = HlsBuiltins();
   ASSERT_EQ(builtins.size(), 40u);

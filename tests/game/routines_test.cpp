@@ -4,6 +4,7 @@
 
 #include "game/GameActions.h"
 #include "graphics/rynGraphics.h"
+#include "input/rynInput.h"
 #include "game/GameFixture.h"
 #include "game/GameRoom.h"
 #include "game/GameRoutines.h"
@@ -41,7 +42,7 @@ const expectedRoutine kExpected[] = {
     {"AppAgentInventorySetHighlight", kFunction}, {"AppAgentSay", kFunction}, {"AppAgentSetAnimation", kFunction},
     {"AppAgentSetDialogOffset", kFunction}, {"AppAgentSetDirection", kFunction}, {"AppAgentSetPosition", kFunction},
     {"AppAgentSetScale", kFunction}, {"AppBubbleOpen", kFunction}, {"AppConceptArtSet", kFunction},
-    {"AppConfigAudioPlay", kFunction}, {"AppConfigAudioStop", kFunction}, {"AppConfigControlHandGet", kFunction},
+    {"AppConfigActionRebind", kFunction}, {"AppConfigAudioPlay", kFunction}, {"AppConfigAudioStop", kFunction}, {"AppConfigControlHandGet", kFunction},
     {"AppConfigControlHandSet", kFunction}, {"AppConfigControlModeGet", kFunction},
     {"AppConfigControlModeSet", kFunction}, {"AppConfigShowFlyoversGet", kFunction},
     {"AppConfigShowFlyoversSet", kFunction}, {"AppConfigShowPointerGet", kFunction},
@@ -76,7 +77,7 @@ const expectedRoutine kExpected[] = {
 class RoutinesTest : public gameTest {};
 
 TEST_F(RoutinesTest, EveryRoutineIsRegisteredUnderItsNameAndKind) {
-  ASSERT_EQ(std::size(kExpected), 106u);
+  ASSERT_EQ(std::size(kExpected), 107u);
   test::StartEngine(dir.path().string(), {"-quiet"});
   GameRoutinesRegister();
   for (const expectedRoutine& r : kExpected) {
@@ -92,7 +93,7 @@ TEST_F(RoutinesTest, EveryRoutineIsRegisteredUnderItsNameAndKind) {
   }
   // In the order of the table, and nothing more.
   const auto& table = GameRoutineTable();
-  ASSERT_EQ(table.size(), 106u);
+  ASSERT_EQ(table.size(), 107u);
   for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(table[i].name, kExpected[i].name);
 }
 
@@ -256,6 +257,28 @@ TEST_F(RoutinesTest, BadValuesFromAScriptNeverStopTheThread) {
   EXPECT_FALSE(MatValid(RoomLightMap()));
   EXPECT_EQ(RoomDepthModel(), -1);
   EXPECT_FLOAT_EQ(AgentRoomScale(3), 0.05f);  // y1 = y2: the second percent
+}
+
+// The options page's rebinding: Screenshot (action 6, after the five of
+// "Menu Controls") takes Escape, and the script learns that Exit (3) got P
+// (90) in exchange; Alt is refused and reported so.
+TEST_F(RoutinesTest, RebindingTellsTheScriptWhatItDid) {
+  menuScriptSpec main{"main", {}, {"AppConfigActionRebind"}};
+  auto rebind = [](int action, int code) {
+    return "  push 0\n  push 0\n  push 0\n  push " + std::to_string(code) + "\n  push " + std::to_string(action) +
+           "\n  callapp \"AppConfigActionRebind\"\n  pop\n  pop\n"
+           "  callapp \"AppLog\"\n  pop\n  callapp \"AppLog\"\n  pop\n  callapp \"AppLog\"\n  pop\n";
+  };
+  main.startCode = rebind(6, 36) + rebind(6, 12);
+  Menu("Bin\\Menus\\Main\\mainmenu.vmc", main);
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(InputActionFind(InputControlSetMenu(), "Screenshot"), 6);
+  const std::vector<std::string> logged = Errors();
+  const std::vector<std::string> wanted{"main started", "1", "3", "90", "3", "0", "0"};
+  ASSERT_GE(logged.size(), wanted.size());
+  EXPECT_EQ(std::vector<std::string>(logged.begin(), logged.begin() + 7), wanted);
+  EXPECT_EQ(InputActionGetBinding(6, 0), 36);
+  EXPECT_EQ(InputActionGetBinding(3, 0), 90);
 }
 
 // The display routines rebuild the game's display through the display reset.

@@ -197,4 +197,50 @@ TEST_F(StatesTest, TheJournalOptionsPageHearsTypedKeys) {
   EXPECT_TRUE(InputActionEventsGet(menu, false).empty());
 }
 
+// The "Exit" action reaches the page a menu state shows, not the parent
+// drawn under it, as the key "ESCAPE", once per release; the save page,
+// which types its keys, hears it once; whatever key the player gave "Exit"
+// does the same, and other keys reach no menu.
+TEST_F(StatesTest, ExitReachesEveryMenuPageAsTheKeyEscape) {
+  ASSERT_TRUE(Start());
+  const int32_t menu = InputControlSetMenu();
+  // A key pressed and let go, then a tick as the main loop runs it: what the
+  // tick's consumers did not take is dropped at its end.
+  auto press = [&](inputCode code) {
+    InputFeed(menu, code, 100);
+    InputFeed(menu, code, 0);
+    Ticks(1);
+    InputEventsDrop(menu);
+  };
+  constexpr inputCode kEscape = 36, kQ = 95, kA = 11;
+  press(kEscape);
+  EXPECT_EQ(Count("main ESCAPE 2"), 1) << "the main menu";
+  Command(kScriptMainMenu, "AppOptions");
+  press(kEscape);
+  EXPECT_EQ(Count("options ESCAPE 2"), 1) << "a page over the main menu";
+  EXPECT_EQ(Count("main ESCAPE 2"), 1) << "not the menu under it";
+  Command(kScriptOptions, "AppMainMenu");
+  Command(kScriptMainMenu, "AppQuitConfirm");
+  press(kEscape);
+  EXPECT_EQ(Count("quit ESCAPE 2"), 1) << "the quit question";
+  Command(kScriptQuit, "AppDontQuit");
+  Command(kScriptMainMenu, "AppJournal");
+  Command(kScriptJournal, "AppJournalHints");
+  press(kEscape);
+  EXPECT_EQ(Count("hints ESCAPE 2"), 1) << "a journal page";
+  EXPECT_EQ(Count("journal ESCAPE 2"), 0);
+  Command(kScriptJournalHints, "AppJournal");
+  Command(kScriptJournal, "AppJournalOptions");
+  press(kEscape);
+  EXPECT_EQ(Count("joptions ESCAPE 2"), 1) << "the save page: typed once, not again as the action";
+
+  Command(kScriptJournal, "AppJournalHints");
+  ASSERT_EQ(InputActionRebind(InputActionFind(menu, "Exit"), kQ).result, inputRebindResult::kBound);
+  press(kEscape);
+  press(kA);
+  EXPECT_EQ(Count("hints ESCAPE 2"), 1) << "Escape is no longer Exit's key, and A never was";
+  press(kQ);
+  EXPECT_EQ(Count("hints ESCAPE 2"), 2) << "Q is";
+}
+
 }  // namespace

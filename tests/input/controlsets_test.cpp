@@ -161,6 +161,66 @@ TEST_F(ControlSetTest, BindingMovesACodeBetweenActionsOfOneSet) {
   EXPECT_EQ(InputActionGetName(3), "Exit");
 }
 
+// The player's rebinding from the options page: a key another action holds
+// is swapped, never silently taken; keys the game keeps are refused with
+// nothing changed. Each case starts from a set like "Menu Controls" with the
+// bootstrap's "Screenshot".
+TEST_F(ControlSetTest, RebindingSwapsOrRefusesAndNeverLeavesAnActionWithoutItsKey) {
+  constexpr inputCode kEscape = 36, kEnter = 34, kP = 90, kA = 11, kLeftAlt = 12, kCapsLock = 24, kMouseLeft = 114,
+                      kMouseRight = 116, kNoJoystick = 127;
+  enum actionIndex { kExit, kSelect, kSecondary, kShot };
+  using result = inputRebindResult;
+  struct rebindCase {
+    const char* what;
+    actionIndex changed;
+    inputCode code;
+    result expected;
+    std::vector<std::vector<inputCode>> after;  // Exit, Select, Secondary, Screenshot
+    int other;                                  // index of the other action, or -1
+    inputCode given;
+  };
+  const std::vector<inputCode> exit{kEscape}, select{kMouseLeft, kEnter}, secondary{kMouseRight}, shot{kP};
+  const rebindCase cases[] = {
+      {"Screenshot to Escape: Exit takes P", kShot, kEscape, result::kSwapped, {{kP}, select, secondary, {kEscape}},
+       kExit, kP},
+      {"Exit to Enter: Select Item takes Escape where it had Enter, its mouse button stays", kExit, kEnter,
+       result::kSwapped, {{kEnter}, {kMouseLeft, kEscape}, secondary, shot}, kSelect, kEscape},
+      {"a free key replaces the action's key and keeps its mouse button", kSelect, kA, result::kBound,
+       {exit, {kMouseLeft, kA}, secondary, shot}, -1, 0},
+      {"an action with no key to give cannot take Exit's only key", kSecondary, kEscape, result::kRefusedNoSwap,
+       {exit, select, secondary, shot}, kExit, 0},
+      {"its own key again", kExit, kEscape, result::kUnchanged, {exit, select, secondary, shot}, -1, 0},
+      {"Alt belongs to the system", kShot, kLeftAlt, result::kRefusedCode, {exit, select, secondary, shot}, -1, 0},
+      {"a lock key", kExit, kCapsLock, result::kRefusedCode, {exit, select, secondary, shot}, -1, 0},
+      {"the mouse button that clicks", kShot, kMouseLeft, result::kRefusedCode, {exit, select, secondary, shot}, -1,
+       0},
+      {"a joystick that is not there", kExit, kNoJoystick, result::kRefusedCode, {exit, select, secondary, shot}, -1,
+       0},
+      {"no code", kExit, 0, result::kRefusedCode, {exit, select, secondary, shot}, -1, 0},
+  };
+  int n = 0;
+  for (const rebindCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t set = InputControlSetAdd("Keys " + std::to_string(++n));
+    const std::vector<inputCode>* defaults[] = {&exit, &select, &secondary, &shot};
+    const char* names[] = {"Exit", "Select Item", "Select Item Secondary", "Screenshot"};
+    int32_t ids[4];
+    for (int i = 0; i < 4; ++i) {
+      ids[i] = InputActionAdd(set, names[i]);
+      for (inputCode code : *defaults[i]) InputActionBind(ids[i], code, 100);
+    }
+    const inputRebind done = InputActionRebind(ids[c.changed], c.code);
+    EXPECT_EQ(done.result, c.expected);
+    EXPECT_EQ(done.other, c.other < 0 ? 0 : ids[c.other]);
+    EXPECT_EQ(done.given, c.given);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Bindings(ids[i]), c.after[size_t(i)]) << names[i];
+    if (c.expected == result::kSwapped || c.expected == result::kBound) {
+      EXPECT_EQ(InputActionForCode(set, c.code), ids[c.changed]) << "the key now fires the changed action";
+    }
+  }
+  EXPECT_EQ(InputActionRebind(99, kA).result, result::kRefusedCode) << "an unknown action";
+}
+
 TEST_F(ControlSetTest, ScalesApplyToActionEvents) {
   InputControlSetActivate(menu);
   InputActionBind(3, 36, 50);  // already bound: the old scale stays

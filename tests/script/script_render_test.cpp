@@ -1,5 +1,8 @@
 // Script drawing, the letterbox, cameras and pointer input, in a real window
 // (800 x 600) whose frames are read back.
+#include <algorithm>
+#include <utility>
+
 #include "graphics/DrawFixture.h"
 #include "input/rynInput.h"
 #include "script/rynScript.h"
@@ -159,6 +162,39 @@ TEST_F(ScriptRenderTest, AHiddenButtonDrawsNeitherItsFrameNorItsText) {
   EXPECT_EQ(lit(Draw(id)), 0);
   ScriptObjectAttributeSet(*ScriptFind(id), 1, 3, 0, parameter{1, 0, 1, ""});
   EXPECT_GT(lit(Draw(id)), 50) << "shown again, the text is drawn";
+}
+
+// A disabled button must not look clickable: its frame is drawn darkened and
+// its text faded, and both come back in full when it is enabled.
+TEST_F(ScriptRenderTest, ADisabledButtonIsDrawnDimmed) {
+  test::runResult font = test::Run({test::HlcPath(), "font", "build", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                    "24", (dir.path() / "b.fot").string()});
+  ASSERT_EQ(font.status, 0) << font.err;
+  Image("frame.bmp", 200, 40, kWhite);
+  scriptId id = Load(
+      "version 11\nobject Display \"S\" DISPLAY\n width 800\n height 600\nend\n"
+      "object Button \"B\" DISPLAY\n left 100\n top 100\n frame 1\n visible 1\n enabled 0\n"
+      " fontFileName \"b.fot\"\n text \"MMMMMM\"\n color 0xFF0000\n frames\n frame \"frame.bmp\"\n end\nend\n");
+  ASSERT_NE(id, 0);
+  // How far the red text stands out (red less green at its reddest), and a
+  // corner of the frame that no letter covers.
+  auto look = [&](const std::vector<uint32_t>& f) {
+    int32_t red = 0;
+    for (int y = 100; y < 140; ++y)
+      for (int x = 100; x < 300; ++x)
+        red = std::max(red, int32_t(At(f, x, y) >> 16 & 0xFF) - int32_t(At(f, x, y) >> 8 & 0xFF));
+    return std::pair<int32_t, uint32_t>{red, At(f, 102, 102)};
+  };
+  const auto [fadedText, fadedFrame] = look(Draw(id));
+  ScriptObjectAttributeSet(*ScriptFind(id), 1, 4, 0, parameter{1, 0, 1, ""});
+  const auto [text, frame] = look(Draw(id));
+  EXPECT_EQ(frame, kWhite) << "enabled: the frame in full (drawing faded left the models' own colour)";
+  EXPECT_GT(text, 0xE0) << "enabled: the text in full";
+  EXPECT_GT(fadedFrame & 0xFF, 0x20u) << "disabled: the frame is still there";
+  EXPECT_LT(fadedFrame & 0xFF, 0x80u) << "disabled: but darkened";
+  EXPECT_EQ(fadedFrame >> 16 & 0xFF, fadedFrame & 0xFF) << "darkened, not tinted";
+  EXPECT_GT(fadedText, 0x20) << "disabled: the text is still there";
+  EXPECT_LT(fadedText, 0x80) << "disabled: but faded too";
 }
 
 TEST_F(ScriptRenderTest, TopmostObjectNameByBuiltin) {
