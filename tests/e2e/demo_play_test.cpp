@@ -491,7 +491,7 @@ TEST_F(DemoPlayTest, MenusBackOutWithEscapeAndShowWhatTheyCannotDo) {
   Click(800, 511);  // Select Item
   Keys("Alt_L");
   Expect("menus-20-key-refused");
-  Click(800, 563);  // Screenshot
+  Click(800, 589);  // Screenshot
   Keys("Escape");
   Expect("menus-21-key-swapped");
   MoveTo(kCorner.first, kCorner.second);

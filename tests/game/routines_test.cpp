@@ -259,7 +259,7 @@ TEST_F(RoutinesTest, BadValuesFromAScriptNeverStopTheThread) {
   EXPECT_FLOAT_EQ(AgentRoomScale(3), 0.05f);  // y1 = y2: the second percent
 }
 
-// The options page's rebinding: Screenshot (action 6, after the five of
+// The options page's rebinding: Screenshot (action 7, after the six of
 // "Menu Controls") takes Escape, and the script learns that Exit (3) got P
 // (90) in exchange; Alt is refused and reported so.
 TEST_F(RoutinesTest, RebindingTellsTheScriptWhatItDid) {
@@ -269,15 +269,15 @@ TEST_F(RoutinesTest, RebindingTellsTheScriptWhatItDid) {
            "\n  callapp \"AppConfigActionRebind\"\n  pop\n  pop\n"
            "  callapp \"AppLog\"\n  pop\n  callapp \"AppLog\"\n  pop\n  callapp \"AppLog\"\n  pop\n";
   };
-  main.startCode = rebind(6, 36) + rebind(6, 12);
+  main.startCode = rebind(7, 36) + rebind(7, 12);
   Menu("Bin\\Menus\\Main\\mainmenu.vmc", main);
   ASSERT_TRUE(Start());
-  ASSERT_EQ(InputActionFind(InputControlSetMenu(), "Screenshot"), 6);
+  ASSERT_EQ(InputActionFind(InputControlSetMenu(), "Screenshot"), 7);
   const std::vector<std::string> logged = Errors();
   const std::vector<std::string> wanted{"main started", "1", "3", "90", "3", "0", "0"};
   ASSERT_GE(logged.size(), wanted.size());
   EXPECT_EQ(std::vector<std::string>(logged.begin(), logged.begin() + 7), wanted);
-  EXPECT_EQ(InputActionGetBinding(6, 0), 36);
+  EXPECT_EQ(InputActionGetBinding(7, 0), 36);
   EXPECT_EQ(InputActionGetBinding(3, 0), 90);
 }
 
