@@ -69,6 +69,25 @@ class DemoPlayTest : public ::testing::Test {
     window_ = r.out.substr(0, r.out.find('\n'));
     ASSERT_FALSE(window_.empty()) << "no game window";
   }
+  // A new game from the start to the letter put together: the right half
+  // between the crates, the left half in the office desk, combined in the
+  // inventory. The detective stands in the office.
+  void PlayToTheLetter() {
+    Start();
+    Expect("01-main-menu");
+    Click(640, 275);  // New Game
+    Expect("02-street");
+    Click(360, 590);  // the crates: the right half of the letter
+    Expect("03-crates");
+    Click(1070, 420);  // the office door
+    Expect("04-office");
+    Click(780, 490);  // the desk: the left half
+    Expect("05-desk");
+    Click(83, 752);  // the first item, then the second: combined
+    Click(193, 752);
+    Expect("06-letter");
+  }
+
   // Waits up to a minute for the game to end by itself; its exit status, or
   // -1 while it still runs.
   int Ended() {
@@ -203,19 +222,7 @@ class DemoPlayTest : public ::testing::Test {
 };
 
 TEST_F(DemoPlayTest, ACaseIsPlayedSavedQuitAndLoadedAgain) {
-  Start();
-  Expect("01-main-menu");
-  Click(640, 275);  // New Game
-  Expect("02-street");
-  Click(360, 590);  // the crates: the right half of the letter
-  Expect("03-crates");
-  Click(1070, 420);  // the office door
-  Expect("04-office");
-  Click(780, 490);  // the desk: the left half
-  Expect("05-desk");
-  Click(83, 752);   // the first item, then the second: combined
-  Click(193, 752);
-  Expect("06-letter");
+  PlayToTheLetter();
   Click(1170, 748);  // the journal, its save page
   Click(705, 44);
   // Keys typed before the page is shown are not the page's: wait for it.
@@ -273,19 +280,7 @@ TEST_F(DemoPlayTest, ACaseIsPlayedSavedQuitAndLoadedAgain) {
 // achievements earned, and Back to the main menu. Pictures of the street
 // are cropped to the agents.
 TEST_F(DemoPlayTest, DepthOrderEdgesAndTheEnding) {
-  Start();
-  Expect("01-main-menu");
-  Click(640, 275);  // New Game
-  Expect("02-street");
-  Click(360, 590);  // the crates: the right half of the letter
-  Expect("03-crates");
-  Click(1070, 420);  // the office door
-  Expect("04-office");
-  Click(780, 490);  // the desk: the left half
-  Expect("05-desk");
-  Click(83, 752);  // the two halves combined
-  Click(193, 752);
-  Expect("06-letter");
+  PlayToTheLetter();
   Click(1170, 400);  // the filing cabinet: the spectacles
   Expect("depth-01-cabinet", "320x320+960+400");
   Click(170, 400);  // back to the street
