@@ -478,8 +478,8 @@ TEST_F(DemoPlayTest, MenusBackOutWithEscapeAndShowWhatTheyCannotDo) {
   Expect("menus-10-street");
 
   // Keys: Alt is the system's and is refused, Select Item keeps its keys;
-  // Escape taken for Screenshot gives Exit the P that Screenshot had, and P
-  // then backs out of the page.
+  // Escape taken for Screenshot gives Exit the P that Screenshot had. (That
+  // Exit then reaches pages with its new key is the menu-states test's.)
   Click(kJournal.first, kJournal.second);
   Click(635, 771);  // the main menu
   Click(kOptions.first, kOptions.second);
@@ -489,8 +489,8 @@ TEST_F(DemoPlayTest, MenusBackOutWithEscapeAndShowWhatTheyCannotDo) {
   Click(800, 589);  // Screenshot
   Keys("Escape");
   Expect("menus-21-key-swapped");
+  Click(640, 715);  // Back
   MoveTo(kCorner.first, kCorner.second);
-  Keys("p");
   Expect("menus-22-main-menu-with-saves");
   EXPECT_EQ(LogErrors(), std::vector<std::string>{});
 }
