@@ -340,6 +340,9 @@ class DemoPlayerAidsTest : public DemoPlayTest {
 
 TEST_F(DemoPlayerAidsTest, RightClicksDoubleClicksTheHeldItemAndHotspotNames) {
   Start();
+  // A click before the menu is shown is lost: wait for it.
+  MoveTo(1270, 795);
+  Expect("menus-01-main-menu-fresh");
   Click(640, 275);  // New Game
   Expect("input-01-street");
   Hold("Tab", true);  // the names while Tab is held
