@@ -45,6 +45,20 @@ constexpr int kStepSeconds = 180;
 constexpr double kFuzzPercent = 8;
 constexpr double kDifferentShare = 0.002;
 
+// The sanitizer build runs the game many times slower, and these two
+// play-throughs click through many pages in quick succession: there they
+// lose clicks to the slow start of each page. They run in the plain build.
+bool SanitizerBuild() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return false;
+}
+
 class DemoPlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -339,6 +353,7 @@ class DemoPlayerAidsTest : public DemoPlayTest {
 };
 
 TEST_F(DemoPlayerAidsTest, RightClicksDoubleClicksTheHeldItemAndHotspotNames) {
+  if (SanitizerBuild()) GTEST_SKIP() << "clicks in quick succession; run in the plain build";
   Start();
   // A click before the menu is shown is lost: wait for it.
   MoveTo(1270, 795);
@@ -397,6 +412,7 @@ TEST_F(DemoPlayerAidsTest, RightClicksDoubleClicksTheHeldItemAndHotspotNames) {
 // nothing lost. Before Escape the pointer goes to a corner where no page has
 // anything, so that the picture a page backs out to is always the same.
 TEST_F(DemoPlayTest, MenusBackOutWithEscapeAndShowWhatTheyCannotDo) {
+  if (SanitizerBuild()) GTEST_SKIP() << "clicks in quick succession; run in the plain build";
   using point = std::pair<int, int>;
   const point kCorner{1270, 795};
   const point kContinue{640, 339}, kOptions{640, 467}, kCredits{640, 531}, kSpecial{640, 595}, kQuit{640, 659};
@@ -485,6 +501,8 @@ TEST_F(DemoPlayTest, MenusBackOutWithEscapeAndShowWhatTheyCannotDo) {
   // Exit then reaches pages with its new key is the menu-states test's.)
   Click(kJournal.first, kJournal.second);
   Click(635, 771);  // the main menu
+  MoveTo(kCorner.first, kCorner.second);
+  Expect("menus-22-main-menu-with-saves");
   Click(kOptions.first, kOptions.second);
   Click(800, 511);  // Select Item
   Keys("Alt_L");
