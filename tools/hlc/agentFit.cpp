@@ -14,10 +14,12 @@ namespace {
 
 constexpr int32_t kPictureWidth = 1280, kPictureHeight = 800;
 
+// Sums of sheet points, which a file may give anywhere in 32 bits, are
+// taken in 64 bits.
 struct extent {
-  int32_t low = 0, high = 0;
+  int64_t low = 0, high = 0;
   bool empty = true;
-  void Add(int32_t a, int32_t b) {
+  void Add(int64_t a, int64_t b) {
     low = empty ? a : std::min(low, a);
     high = empty ? b : std::max(high, b);
     empty = false;
@@ -61,12 +63,13 @@ agentBox AgentFitBox(const std::vector<std::string>& sheets) {
   for (const std::string& sheet : sheets) {
     const std::vector<sizedFrame> frames = SheetFrames(sheet);
     if (frames.empty()) continue;
-    const int32_t ox = frames[0].frame.anchorX, oy = frames[0].frame.anchorY;
+    const int64_t ox = frames[0].frame.anchorX, oy = frames[0].frame.anchorY;
     const bool head = ox == 0 && oy == 0;
     for (const sizedFrame& f : frames) {
       if (head) {
-        headX.Add(-f.frame.headX, f.width - f.frame.headX);
-        headY.Add(-f.frame.headY, f.height - f.frame.headY);
+        const int64_t hx = f.frame.headX, hy = f.frame.headY;
+        headX.Add(-hx, f.width - hx);
+        headY.Add(-hy, f.height - hy);
         continue;
       }
       x.Add(-ox, f.width - ox);
@@ -83,7 +86,8 @@ agentBox AgentFitBox(const std::vector<std::string>& sheets) {
   }
   agentBox box;
   if (x.empty) return box;
-  box = {x.low, y.low, x.high, y.high, false};
+  auto held = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  box = {held(x.low), held(y.low), held(x.high), held(y.high), false};
   return box;
 }
 
