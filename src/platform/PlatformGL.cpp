@@ -153,11 +153,11 @@ void ClearNow(GLbitfield mask) {
 }  // namespace
 
 extern "C" void glViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
-  if (!PlatformGLRecorder(&ViewportNow)(x, y, w, h)) ViewportNow(x, y, w, h);
+  if (!PlatformGLRecorder(&ViewportNow, glOp::glViewport)(x, y, w, h)) ViewportNow(x, y, w, h);
 }
 
 extern "C" void glClear(GLbitfield mask) {
-  if (!PlatformGLRecorder(&ClearNow)(mask)) ClearNow(mask);
+  if (!PlatformGLRecorder(&ClearNow, glOp::glClear)(mask)) ClearNow(mask);
 }
 
 extern "C" void glGetIntegerv(GLenum name, GLint* values) {
@@ -194,7 +194,7 @@ void* PlatformGLSymbol(const char* name) { return PlatformLibrarySymbol(glLibrar
 #define HL_GL_RECORDED(name, params, args)                  \
   extern "C" void name params {                             \
     HL_LIBRARY_TARGET(glLibrary, name);                     \
-    if (!target || PlatformGLRecorder(target) args) return; \
+    if (!target || PlatformGLRecorder(target, glOp::name) args) return; \
     target args;                                            \
   }
 #define HL_GL_CHANGING(name, params, args) \
@@ -244,14 +244,12 @@ HL_GL_CHANGING(glCopyTexImage2D,
            (GLenum t, GLint level, GLenum format, GLint x, GLint y, GLsizei w, GLsizei h, GLint border),
            (t, level, format, x, y, w, h, border))
 HL_GL_RECORDED(glCullFace, (GLenum mode), (mode))
-HL_GL_CHANGING(glDeleteLists, (GLuint list, GLsizei range), (list, range))
 HL_GL_CHANGING(glDeleteTextures, (GLsizei n, const GLuint* textures), (n, textures))
 HL_GL_RECORDED(glDepthFunc, (GLenum func), (func))
 HL_GL_RECORDED(glDepthMask, (GLboolean flag), (flag))
 HL_GL_RECORDED(glDisable, (GLenum cap), (cap))
 HL_GL_RECORDED(glEnable, (GLenum cap), (cap))
 HL_GL_RECORDED(glEnd, (void), ())
-HL_GL_CHANGING(glEndList, (void), ())
 HL_GL_QUERY(glFinish, (void), ())
 HL_GL_QUERY(glFlush, (void), ())
 HL_GL_CHANGING_VALUE(GLuint, glGenLists, (GLsizei range), (range))
@@ -266,7 +264,6 @@ HL_GL_QUERY_VALUE(GLboolean, glIsTexture, (GLuint texture), (texture))
 HL_GL_RECORDED(glLineWidth, (GLfloat width), (width))
 HL_GL_RECORDED(glLoadIdentity, (void), ())
 HL_GL_RECORDED(glMatrixMode, (GLenum mode), (mode))
-HL_GL_CHANGING(glNewList, (GLuint list, GLenum mode), (list, mode))
 HL_GL_RECORDED(glOrtho, (GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f), (l, r, b, t, n, f))
 HL_GL_RECORDED(glPixelStorei, (GLenum name, GLint value), (name, value))
 HL_GL_RECORDED(glPointSize, (GLfloat size), (size))
@@ -297,3 +294,147 @@ HL_GL_RECORDED(glVertex2f, (GLfloat x, GLfloat y), (x, y))
 HL_GL_RECORDED(glVertex2i, (GLint x, GLint y), (x, y))
 HL_GL_RECORDED(glVertex3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))
 HL_GL_RECORDED(glVertex3i, (GLint x, GLint y, GLint z), (x, y, z))
+
+// Display lists are made and deleted like textures; what goes into a list is
+// kept as well (see PlatformGLListBegin).
+extern "C" void glNewList(GLuint list, GLenum mode) {
+  HL_LIBRARY_TARGET(glLibrary, glNewList);
+  if (!target) return;
+  PlatformGLFrameFlush();
+  PlatformGLFrameInvalidate();
+  target(list, mode);
+  PlatformGLListBegin(list);
+}
+
+extern "C" void glEndList() {
+  HL_LIBRARY_TARGET(glLibrary, glEndList);
+  if (!target) return;
+  PlatformGLListEnd();
+  PlatformGLFrameInvalidate();
+  target();
+}
+
+extern "C" void glDeleteLists(GLuint list, GLsizei range) {
+  HL_LIBRARY_TARGET(glLibrary, glDeleteLists);
+  if (!target) return;
+  PlatformGLFrameFlush();
+  PlatformGLFrameInvalidate();
+  target(list, range);
+  PlatformGLListsDelete(list, range);
+}
+
+// --- drawing a frame only where it changed ---
+
+namespace {
+
+glBox BoxOf(const glRect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
+
+void RawEnable(GLenum cap) {
+  HL_LIBRARY_TARGET(glLibrary, glEnable);
+  if (target) target(cap);
+}
+
+void RawDisable(GLenum cap) {
+  HL_LIBRARY_TARGET(glLibrary, glDisable);
+  if (target) target(cap);
+}
+
+void RawPushAttrib(GLbitfield mask) {
+  HL_LIBRARY_TARGET(glLibrary, glPushAttrib);
+  if (target) target(mask);
+}
+
+void RawPopAttrib() {
+  HL_LIBRARY_TARGET(glLibrary, glPopAttrib);
+  if (target) target();
+}
+
+void RawMatrixMode(GLenum mode) {
+  HL_LIBRARY_TARGET(glLibrary, glMatrixMode);
+  if (target) target(mode);
+}
+
+void RawLoadMatrix(const GLdouble* m) {
+  HL_LIBRARY_TARGET(glLibrary, glLoadMatrixd);
+  if (target) target(m);
+}
+
+void RawGetDoubles(GLenum name, GLdouble* values) {
+  HL_LIBRARY_TARGET(glLibrary, glGetDoublev);
+  if (target) target(name, values);
+}
+
+constexpr GLenum kMatrixModes[3] = {GL_MODELVIEW, GL_PROJECTION, GL_TEXTURE};
+constexpr GLenum kMatrixNames[3] = {GL_MODELVIEW_MATRIX, GL_PROJECTION_MATRIX, GL_TEXTURE_MATRIX};
+
+// The matrices and matrix mode a replay starts from.
+struct replayStart {
+  std::array<std::array<GLdouble, 16>, 3> matrices{};
+  GLint mode = GL_MODELVIEW;
+
+  void Read() {
+    for (size_t i = 0; i < 3; ++i) RawGetDoubles(kMatrixNames[i], matrices[i].data());
+    RawGetIntegerv(GL_MATRIX_MODE, &mode);
+  }
+  void Restore() const {
+    for (size_t i = 0; i < 3; ++i) {
+      RawMatrixMode(kMatrixModes[i]);
+      RawLoadMatrix(matrices[i].data());
+    }
+    RawMatrixMode(GLenum(mode));
+  }
+};
+
+void ReplayCut(std::span<const platformGLCall> calls, const glBox& box) {
+  RawScissor(ClampInt(box.x0), ClampInt(box.y0), GLsizei(std::max<int64_t>(box.x1 - box.x0, 0)),
+             GLsizei(std::max<int64_t>(box.y1 - box.y0, 0)));
+  RawEnable(GL_SCISSOR_TEST);
+  for (const platformGLCall& c : calls) c.replay(c);
+}
+
+}  // namespace
+
+bool PlatformGLWindowGeometry(glViewportMap& viewport, glBox& window, glBox& picture) {
+  platformGLTarget t;
+  if (!PlatformGLCurrentTarget(t)) return false;
+  window = {0, 0, t.drawableWidth, t.drawableHeight};
+  if (!t.Scaled()) {
+    viewport = [](int32_t x, int32_t y, int32_t w, int32_t h) { return BoxOf({x, y, w, h}); };
+    picture = window;
+    return true;
+  }
+  viewport = [t](int32_t x, int32_t y, int32_t w, int32_t h) { return BoxOf(ToWindow(t, {x, y, w, h})); };
+  picture = BoxOf(ToWindow(t, {0, 0, t.gameWidth, t.gameHeight}));
+  return true;
+}
+
+void PlatformGLReadState(std::array<glMatrix, 3>& matrices, glBox& viewport) {
+  for (size_t i = 0; i < 3; ++i) {
+    RawGetDoubles(kMatrixNames[i], matrices[i].m.data());
+    matrices[i].known = true;
+  }
+  GLint box[4] = {};
+  RawGetIntegerv(GL_VIEWPORT, box);
+  viewport = {box[0], box[1], int64_t(box[0]) + box[2], int64_t(box[1]) + box[3]};
+}
+
+void PlatformGLReplayClipped(std::span<const platformGLCall> calls, std::span<const glBox> boxes) {
+  if (boxes.empty()) {
+    ReplayCut(calls, glBox{});
+    RawDisable(GL_SCISSOR_TEST);
+    return;
+  }
+  replayStart start;
+  if (boxes.size() > 1) start.Read();
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const bool last = i + 1 == boxes.size();
+    // Every pass but the last puts the state back as the frame found it.
+    if (!last) RawPushAttrib(GL_ALL_ATTRIB_BITS);
+    ReplayCut(calls, boxes[i]);
+    if (!last) {
+      RawPopAttrib();
+      start.Restore();
+    }
+  }
+  RawDisable(GL_SCISSOR_TEST);
+}

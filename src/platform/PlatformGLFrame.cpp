@@ -1,8 +1,16 @@
 #include "platform/PlatformGLFrame.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "platform/PlatformGLDamage.h"
+#include "platform/PlatformInternal.h"
+
 namespace {
+
+// At most this many rectangles are drawn again apart; changes spread wider
+// are drawn in fewer, larger ones.
+constexpr size_t kMostRectangles = 3;
 
 struct glFrameState {
   bool recording = false;
@@ -12,6 +20,16 @@ struct glFrameState {
   uint32_t shownWindow = 0;
   bool shownValid = false;  // shown describes the picture on shownWindow
   uint64_t dropped = 0;
+  uint64_t partial = 0;  // frames drawn only where they changed
+  // What the recorded calls draw, and the state they leave.
+  glState state;
+  bool stateKnown = false;  // state holds what OpenGL holds
+  glFrameDrawings shownDrawings;
+  bool replaying = false;
+  // Display lists: the calls of each, and the one being compiled.
+  glListCalls lists;
+  bool compiling = false;
+  uint32_t compiled = 0;
 };
 glFrameState g;
 
@@ -27,7 +45,34 @@ bool SameAsShown() {
 }
 
 void Replay(const std::vector<platformGLCall>& calls) {
+  g.replaying = true;
   for (const platformGLCall& c : calls) c.replay(c);
+  g.replaying = false;
+}
+
+// Where the recorded frame must be drawn: the rectangles where it differs
+// from the picture the canvas holds, or no value to draw it whole. Reads the
+// frame's drawings either way, so that the state stays known.
+std::optional<std::vector<glBox>> Changed() {
+  glViewportMap viewport;
+  glBox window, picture;
+  if (!PlatformGLWindowGeometry(viewport, window, picture)) {
+    g.stateKnown = false;
+    return std::nullopt;
+  }
+  if (!g.stateKnown) {
+    std::array<glMatrix, 3> matrices;
+    glBox now;
+    PlatformGLReadState(matrices, now);
+    PlatformGLStateReset(g.state, matrices, now);
+    g.stateKnown = true;
+  }
+  const bool kept = g.shownValid && g.shownWindow == g.window && PlatformGLCanvasActive();
+  glFrameDrawings drawings = PlatformGLFrameDrawings(g.calls, g.state, viewport, g.lists, window);
+  std::optional<std::vector<glBox>> boxes;
+  if (kept) boxes = PlatformGLDamage(g.shownDrawings, drawings, picture, kMostRectangles);
+  g.shownDrawings = std::move(drawings);
+  return boxes;
 }
 
 }  // namespace
@@ -48,7 +93,15 @@ bool PlatformGLFrameEnd() {
     ++g.dropped;
     return false;
   }
-  Replay(g.calls);
+  const std::optional<std::vector<glBox>> changed = Changed();
+  if (changed) {
+    g.replaying = true;
+    PlatformGLReplayClipped(g.calls, *changed);
+    g.replaying = false;
+    ++g.partial;
+  } else {
+    Replay(g.calls);
+  }
   std::swap(g.calls, g.shown);
   g.calls.clear();
   g.shownWindow = g.window;
@@ -56,9 +109,15 @@ bool PlatformGLFrameEnd() {
   return true;
 }
 
-void PlatformGLFrameInvalidate() { g.shownValid = false; }
+void PlatformGLFrameInvalidate() {
+  g.shownValid = false;
+  // A call carried out apart from a frame may have changed any state.
+  if (!g.replaying) g.stateKnown = false;
+}
 
 uint64_t PlatformGLFramesDropped() { return g.dropped; }
+
+uint64_t PlatformGLFramesPartial() { return g.partial; }
 
 bool PlatformGLFrameRecording() { return g.recording; }
 
@@ -71,4 +130,25 @@ void PlatformGLFrameFlush() {
   // Replayed calls must run, not be recorded again.
   Replay(g.calls);
   g.calls.clear();
+  // The rest of the frame runs call by call, unread.
+  g.stateKnown = false;
+}
+
+void PlatformGLListBegin(uint32_t list) {
+  g.compiling = true;
+  g.compiled = list;
+  g.lists[list].clear();
+}
+
+void PlatformGLListEnd() { g.compiling = false; }
+
+bool PlatformGLListCompiling() { return g.compiling; }
+
+void PlatformGLListRecord(const platformGLCall& call) {
+  if (g.compiling) g.lists[g.compiled].push_back(call);
+}
+
+void PlatformGLListsDelete(uint32_t first, int32_t range) {
+  const uint64_t end = uint64_t(first) + uint64_t(std::max(range, 0));
+  std::erase_if(g.lists, [&](const auto& list) { return list.first >= first && list.first < end; });
 }

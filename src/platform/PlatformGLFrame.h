@@ -13,6 +13,13 @@
 // A call that cannot wait (it reads something back, or makes, fills or
 // deletes a texture or a display list) carries out what was recorded, and
 // the rest of that frame runs call by call; such a frame is always presented.
+//
+// A frame that differs from the one presented before it is drawn only where
+// it differs, when the window's picture is kept between frames (see
+// PlatformGLCanvas.h): the frame's drawings are compared with the last
+// frame's (PlatformGLDamage.h), and the calls are carried out once per
+// changed rectangle with drawing cut to it. Everywhere else the picture
+// already holds what the frame would draw.
 #pragma once
 
 #include <cstdint>
@@ -30,23 +37,53 @@ bool PlatformGLFrameEnd();
 void PlatformGLFrameInvalidate();
 // Frames dropped so far, for measuring.
 uint64_t PlatformGLFramesDropped();
+// Frames drawn only where they differed from the last, for measuring.
+uint64_t PlatformGLFramesPartial();
 
 // --- used by the entry points ---
+
+// The recorded entry points, by name.
+enum class glOp : uint8_t {
+  glAlphaFunc, glBegin, glBindTexture, glBlendFunc, glCallList, glClear, glClearColor, glClearDepth, glColor3f,
+  glColor3ub, glColor4f, glColor4ub, glColorMask, glCullFace, glDepthFunc, glDepthMask, glDisable, glEnable, glEnd,
+  glHint, glLineWidth, glLoadIdentity, glMatrixMode, glOrtho, glPixelStorei, glPointSize, glPopAttrib, glPopMatrix,
+  glPushAttrib, glPushMatrix, glReadBuffer, glRotatef, glScalef, glScissor, glShadeModel, glTexCoord2f,
+  glTexCoord2i, glTexEnvi, glTexParameterf, glTexParameteri, glTranslatef, glVertex2f, glVertex2i, glVertex3f,
+  glVertex3i, glViewport,
+};
 
 // One recorded call: the function and its arguments, bit for bit.
 struct platformGLCall {
   void* function = nullptr;
   void (*replay)(const platformGLCall&) = nullptr;
   uint64_t args[6] = {};
+  glOp op = glOp::glEnd;
 };
+
+// A call's argument as the type it was passed as.
+template <typename T>
+T PlatformGLArg(const platformGLCall& call, size_t index) {
+  static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= sizeof(uint64_t));
+  T value;
+  std::memcpy(&value, &call.args[index], sizeof(T));
+  return value;
+}
 bool PlatformGLFrameRecording();
 void PlatformGLFrameRecord(const platformGLCall& call);
 // Carries out what was recorded; the rest of the frame runs as it comes.
 void PlatformGLFrameFlush();
+// Between glNewList and glEndList the calls that go into the list are kept,
+// so that a frame that calls the list can tell what it draws.
+void PlatformGLListBegin(uint32_t list);
+void PlatformGLListEnd();
+bool PlatformGLListCompiling();
+void PlatformGLListRecord(const platformGLCall& call);
+void PlatformGLListsDelete(uint32_t first, int32_t range);
 
-// platformGLRecorder<F>{function}(arguments...): records the call when a
+// platformGLRecorder<F>{function, op}(arguments...): records the call when a
 // frame is being recorded (true); otherwise marks the next frame as changed
-// and returns false, and the caller carries the call out itself.
+// (and keeps the call when a display list is being compiled) and returns
+// false, and the caller carries the call out itself.
 template <typename F>
 struct platformGLRecorder;
 
@@ -54,17 +91,24 @@ template <typename... A>
 struct platformGLRecorder<void (*)(A...)> {
   static_assert(sizeof...(A) <= 6, "a recorded call has at most six arguments");
   void (*function)(A...);
+  glOp op;
 
   bool operator()(A... a) const {
-    if (!PlatformGLFrameRecording()) {
+    const bool recording = PlatformGLFrameRecording();
+    if (!recording) {
       PlatformGLFrameInvalidate();
-      return false;
+      if (!PlatformGLListCompiling()) return false;
     }
     platformGLCall call;
     call.function = reinterpret_cast<void*>(function);
     call.replay = &Replay;
+    call.op = op;
     size_t i = 0;
     ((Pack(call.args[i++], a)), ...);
+    if (!recording) {
+      PlatformGLListRecord(call);
+      return false;
+    }
     PlatformGLFrameRecord(call);
     return true;
   }
@@ -88,6 +132,6 @@ struct platformGLRecorder<void (*)(A...)> {
 };
 
 template <typename F>
-platformGLRecorder<std::remove_cv_t<F>> PlatformGLRecorder(F function) {
-  return {function};
+platformGLRecorder<std::remove_cv_t<F>> PlatformGLRecorder(F function, glOp op) {
+  return {function, op};
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/Platform.h"
+#include "platform/PlatformGLDamage.h"
 
 union SDL_Event;
 
@@ -54,3 +55,26 @@ bool PlatformJoystickTranslate(const SDL_Event& s, platformEvent& e);
 // Closes the joysticks, stops the service and forgets made-up joysticks;
 // called before SDL stops.
 void PlatformJoysticksReset();
+
+// The canvas each context draws into (PlatformGLCanvas.cpp). Use binds the
+// context's canvas (made or remade at the window's drawable size) after the
+// context was made current; Unbind draws into the window itself; Present
+// copies the canvas to the window's back buffer before a swap; Active tells
+// whether the current context draws into a canvas that keeps its pixels.
+void PlatformGLCanvasUse(platformGLContext context, int32_t width, int32_t height);
+void PlatformGLCanvasUnbind();
+void PlatformGLCanvasPresent();
+bool PlatformGLCanvasActive();
+void PlatformGLCanvasForget(platformGLContext context);
+void PlatformGLCanvasesForget();
+
+// For drawing a frame only where it changed (PlatformGL.cpp). Geometry gives
+// how the game's viewport lies in the current window, the whole window's box
+// and the picture's box inside its bars; false without a current window.
+bool PlatformGLWindowGeometry(glViewportMap& viewport, glBox& window, glBox& picture);
+// The matrices and the viewport (window pixels) as OpenGL holds them now.
+void PlatformGLReadState(std::array<glMatrix, 3>& matrices, glBox& viewport);
+// Carries out a frame's calls once per box, drawing cut to the box, each time
+// from the state the frame began in; with no box, once with nothing drawn
+// (the state still ends as the calls leave it).
+void PlatformGLReplayClipped(std::span<const platformGLCall> calls, std::span<const glBox> boxes);

@@ -606,7 +606,10 @@ platformGLContext PlatformGLCreateContext(uint32_t dc) {
 
 bool PlatformGLMakeCurrent(uint32_t dc, platformGLContext context) {
   windowRecord* w = FindWindow(dc);
-  if (context == 0) return SDL_GL_MakeCurrent(w ? w->sdl : nullptr, nullptr) == 0;
+  if (context == 0) {
+    PlatformGLCanvasUnbind();
+    return SDL_GL_MakeCurrent(w ? w->sdl : nullptr, nullptr) == 0;
+  }
   auto found = v.contexts.find(context);
   if (!w || found == v.contexts.end()) {
     SDL_SetError("Unknown window or context");
@@ -614,6 +617,7 @@ bool PlatformGLMakeCurrent(uint32_t dc, platformGLContext context) {
   }
   if (SDL_GL_MakeCurrent(w->sdl, found->second) != 0) return false;
   if (w->resized) {
+    PlatformGLCanvasUnbind();
     // Mesa's X11 drivers learn a window's new size only at a buffer swap:
     // present one black frame so that the next frame has the window's size.
     w->resized = false;
@@ -627,6 +631,9 @@ bool PlatformGLMakeCurrent(uint32_t dc, platformGLContext context) {
     const std::array<int32_t, 4> kept = w->viewport;
     glViewport(kept[0], kept[1], kept[2], kept[3]);
   }
+  int32_t width = 0, height = 0;
+  DrawableSize(*w, width, height);
+  PlatformGLCanvasUse(context, width, height);
   return true;
 }
 
@@ -637,6 +644,7 @@ bool PlatformGLDeleteContext(platformGLContext context) {
     return false;
   }
   SDL_GL_DeleteContext(found->second);
+  PlatformGLCanvasForget(context);
   v.contexts.erase(found);
   return true;
 }
@@ -647,6 +655,7 @@ bool PlatformGLSwapBuffers(uint32_t dc) {
     SDL_SetError("Window %u does not exist", unsigned(dc));
     return false;
   }
+  PlatformGLCanvasPresent();
   SDL_GL_SwapWindow(w->sdl);
   ++v.framesPresented;
   return true;
@@ -691,6 +700,7 @@ bool PlatformGLHardwareAccelerated(platformWindow window) {
 
 void PlatformVideoReset() {
   for (auto& [id, context] : v.contexts) SDL_GL_DeleteContext(context);
+  PlatformGLCanvasesForget();
   for (auto& [id, w] : v.windows) SDL_DestroyWindow(w.sdl);
   v = videoState{};
 }

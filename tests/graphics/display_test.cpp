@@ -10,6 +10,7 @@
 
 #include "graphics/rynGraphics.h"
 #include "platform/Platform.h"
+#include "platform/PlatformGLFrame.h"
 #include "shell/GameMain.h"
 #include "shell/UntMain.h"
 #include "support/TestSupport.h"
@@ -339,6 +340,75 @@ TEST_F(DisplayTest, AFrameThatDrawsThePictureOnTheScreenIsNotPresentedAgain) {
   EXPECT_EQ(ScreenPixel(left + 80, top + 100), blue);
   EXPECT_EQ(ScreenPixel(left + 200, top + 100), (rgb{0, 0, 0}));
   glDeleteTextures(1, &texture);
+  EXPECT_TRUE(Errors().empty()) << Errors().front();
+}
+
+}  // namespace
+
+namespace {
+
+// A frame that differs from the last only in a moved quad is drawn only
+// where it changed, and the window shows the whole new picture: the quad at
+// its new place, the background where it was, the bars of a scaled window
+// still black.
+TEST_F(DisplayTest, AFrameIsDrawnAgainOnlyWhereItChanged) {
+  const displayId id = Open(640, 480);
+  const platformWindow window = MainDisplayWindow(id);
+  const std::string native = std::to_string(PlatformWindowNativeId(window));
+  const rgb green{0, 255, 0}, blue{0, 0, 255}, black{0, 0, 0};
+  // Draws the green picture with a 100 x 100 blue quad at (left, 50).
+  auto frame = [&](int left) {
+    GraphicsRenderBegin(id);
+    glViewport(0, 0, 640, 480);
+    GraphicsProjection2D(640, 480);
+    glDisable(GL_TEXTURE_2D);
+    glColor4ub(0, 255, 0, 255);
+    glBegin(GL_QUADS);
+    glVertex2i(0, 0), glVertex2i(640, 0), glVertex2i(640, 480), glVertex2i(0, 480);
+    glEnd();
+    glColor4ub(0, 0, 255, 255);
+    glBegin(GL_QUADS);
+    glVertex2i(left, 50), glVertex2i(left + 100, 50), glVertex2i(left + 100, 150), glVertex2i(left, 150);
+    glEnd();
+    GraphicsRenderEnd(id);
+  };
+  struct windowSize {
+    int width, height;
+    double scale;
+    int barLeft;
+  } sizes[] = {{640, 480, 1, 0}, {1280, 720, 1.5, 160}};
+  for (const windowSize& s : sizes) {
+    SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
+    ASSERT_EQ(test::Run({"/usr/bin/xdotool", "windowsize", native, std::to_string(s.width),
+                         std::to_string(s.height)}).status, 0);
+    Pump();
+    ASSERT_TRUE(GraphicsDisplayMakeCurrent(id));
+    frame(10);
+    frame(10);
+    for (int left : {200, 400}) {
+      SCOPED_TRACE(left);
+      frame(left);  // first drawn whole after the last read-back (which sets a pixel store mode)
+      const int previous = left + 30;
+      frame(previous);
+      const uint64_t partialBefore = PlatformGLFramesPartial();
+      frame(left);
+      EXPECT_EQ(PlatformGLFramesPartial(), partialBefore + 1) << "drawn only where it changed";
+      Pump();
+      int32_t x = 0, y = 0;
+      PlatformWindowGetPosition(window, x, y);
+      const auto screen = [&](int px, int py) {
+        return ScreenPixel(x + s.barLeft + int(px * s.scale), y + int(py * s.scale));
+      };
+      EXPECT_EQ(screen(left + 50, 100), blue);
+      EXPECT_EQ(screen(previous + 85, 100), green) << "where the quad was";
+      EXPECT_EQ(screen(20, 400), green);
+      if (s.barLeft > 0) {
+        EXPECT_EQ(ScreenPixel(x + s.barLeft / 2, y + 300), black);
+      }
+      EXPECT_EQ(PixelAt(left + 50, 480 - 100), blue) << "read back from the picture";
+      EXPECT_EQ(PixelAt(previous + 85, 480 - 100), green);
+    }
+  }
   EXPECT_TRUE(Errors().empty()) << Errors().front();
 }
 
