@@ -228,10 +228,14 @@ class demoRun {
   // differs from the one before (the game draws its own pointer). The moves
   // come faster than the game's passes, so that the count of frames measures
   // the game and not the pointer; the chain is cut off when the time is up.
+  // The pointer sweeps 120 pixels right and back, 3 pixels every 5 ms: each
+  // pass of the game sees it somewhere new (a pointer going back and forth
+  // between two places would be seen in the same place by two passes now and
+  // then, and the game rightly presents no new frame for that).
   void Wiggle(double seconds) {
     std::string chain = "timeout " + std::to_string(seconds) + " xdotool";
     for (int i = 0; i < int(seconds * 1000 / 5); ++i)
-      chain += i % 2 ? " mousemove_relative -- -3 0 sleep 0.005" : " mousemove_relative -- 3 0 sleep 0.005";
+      chain += (i / 40) % 2 ? " mousemove_relative -- -3 0 sleep 0.005" : " mousemove_relative -- 3 0 sleep 0.005";
     Shell(chain + " &");
   }
   void Key(const std::string& key) { Shell("xdotool key " + key); }

@@ -26,6 +26,7 @@ struct glFrameState {
   bool stateKnown = false;  // state holds what OpenGL holds
   glFrameDrawings shownDrawings;
   bool replaying = false;
+  std::optional<std::vector<glBox>> changed;  // what the last frame drawn changed, until shown
   // Display lists: the calls of each, and the one being compiled.
   glListCalls lists;
   bool compiling = false;
@@ -67,7 +68,7 @@ std::optional<std::vector<glBox>> Changed() {
     PlatformGLStateReset(g.state, matrices, now);
     g.stateKnown = true;
   }
-  const bool kept = g.shownValid && g.shownWindow == g.window && PlatformGLCanvasActive();
+  const bool kept = g.shownValid && g.shownWindow == g.window && PlatformGLPresentKeepsPicture();
   glFrameDrawings drawings = PlatformGLFrameDrawings(g.calls, g.state, viewport, g.lists, window);
   std::optional<std::vector<glBox>> boxes;
   if (kept) boxes = PlatformGLDamage(g.shownDrawings, drawings, picture, kMostRectangles);
@@ -94,6 +95,7 @@ bool PlatformGLFrameEnd() {
     return false;
   }
   const std::optional<std::vector<glBox>> changed = Changed();
+  g.changed = changed;
   if (changed) {
     g.replaying = true;
     PlatformGLReplayClipped(g.calls, *changed);
@@ -119,6 +121,12 @@ uint64_t PlatformGLFramesDropped() { return g.dropped; }
 
 uint64_t PlatformGLFramesPartial() { return g.partial; }
 
+std::optional<std::vector<glBox>> PlatformGLFrameChanged() {
+  std::optional<std::vector<glBox>> changed = std::move(g.changed);
+  g.changed.reset();
+  return changed;
+}
+
 bool PlatformGLFrameRecording() { return g.recording; }
 
 void PlatformGLFrameRecord(const platformGLCall& call) { g.calls.push_back(call); }
@@ -127,6 +135,7 @@ void PlatformGLFrameFlush() {
   if (!g.recording) return;
   g.recording = false;
   g.shownValid = false;
+  g.changed.reset();
   // Replayed calls must run, not be recorded again.
   Replay(g.calls);
   g.calls.clear();

@@ -15,8 +15,8 @@
 // the rest of that frame runs call by call; such a frame is always presented.
 //
 // A frame that differs from the one presented before it is drawn only where
-// it differs, when the window's picture is kept between frames (see
-// PlatformGLCanvas.h): the frame's drawings are compared with the last
+// it differs, when the window keeps its picture between frames (see
+// PlatformGLPresent.cpp): the frame's drawings are compared with the last
 // frame's (PlatformGLDamage.h), and the calls are carried out once per
 // changed rectangle with drawing cut to it. Everywhere else the picture
 // already holds what the frame would draw.

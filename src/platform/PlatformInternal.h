@@ -56,17 +56,20 @@ bool PlatformJoystickTranslate(const SDL_Event& s, platformEvent& e);
 // called before SDL stops.
 void PlatformJoysticksReset();
 
-// The canvas each context draws into (PlatformGLCanvas.cpp). Use binds the
-// context's canvas (made or remade at the window's drawable size) after the
-// context was made current; Unbind draws into the window itself; Present
-// copies the canvas to the window's back buffer before a swap; Active tells
-// whether the current context draws into a canvas that keeps its pixels.
-void PlatformGLCanvasUse(platformGLContext context, int32_t width, int32_t height);
-void PlatformGLCanvasUnbind();
-void PlatformGLCanvasPresent();
-bool PlatformGLCanvasActive();
-void PlatformGLCanvasForget(platformGLContext context);
-void PlatformGLCanvasesForget();
+// How frames are shown (PlatformGLPresent.cpp). Use is called after a
+// context was made current. KeepsPicture tells whether the current context
+// shows frames by copying rectangles of its back buffer, which then keeps
+// the picture on the screen; PresentRectangles copies them (false, nothing
+// copied, when the context swaps instead).
+void PlatformGLPresentUse(platformGLContext context);
+bool PlatformGLPresentKeepsPicture();
+bool PlatformGLPresentRectangles(std::span<const glBox> boxes);
+void PlatformGLPresentForget(platformGLContext context);
+void PlatformGLPresentsForget();
+
+// The rectangles the frame last drawn changed, to be shown; no value when
+// it was drawn whole (PlatformGLFrame.cpp).
+std::optional<std::vector<glBox>> PlatformGLFrameChanged();
 
 // For drawing a frame only where it changed (PlatformGL.cpp). Geometry gives
 // how the game's viewport lies in the current window, the whole window's box

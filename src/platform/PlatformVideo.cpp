@@ -607,7 +607,7 @@ platformGLContext PlatformGLCreateContext(uint32_t dc) {
 bool PlatformGLMakeCurrent(uint32_t dc, platformGLContext context) {
   windowRecord* w = FindWindow(dc);
   if (context == 0) {
-    PlatformGLCanvasUnbind();
+    PlatformGLPresentUse(0);
     return SDL_GL_MakeCurrent(w ? w->sdl : nullptr, nullptr) == 0;
   }
   auto found = v.contexts.find(context);
@@ -617,7 +617,6 @@ bool PlatformGLMakeCurrent(uint32_t dc, platformGLContext context) {
   }
   if (SDL_GL_MakeCurrent(w->sdl, found->second) != 0) return false;
   if (w->resized) {
-    PlatformGLCanvasUnbind();
     // Mesa's X11 drivers learn a window's new size only at a buffer swap:
     // present one black frame so that the next frame has the window's size.
     w->resized = false;
@@ -631,9 +630,7 @@ bool PlatformGLMakeCurrent(uint32_t dc, platformGLContext context) {
     const std::array<int32_t, 4> kept = w->viewport;
     glViewport(kept[0], kept[1], kept[2], kept[3]);
   }
-  int32_t width = 0, height = 0;
-  DrawableSize(*w, width, height);
-  PlatformGLCanvasUse(context, width, height);
+  PlatformGLPresentUse(context);
   return true;
 }
 
@@ -644,10 +641,26 @@ bool PlatformGLDeleteContext(platformGLContext context) {
     return false;
   }
   SDL_GL_DeleteContext(found->second);
-  PlatformGLCanvasForget(context);
+  PlatformGLPresentForget(context);
   v.contexts.erase(found);
   return true;
 }
+
+namespace {
+
+// Shows what the last frame changed by copying it from the back buffer,
+// which keeps the picture; false when the window swaps buffers instead.
+bool PresentChanged(const windowRecord& w) {
+  if (!PlatformGLPresentKeepsPicture()) return false;
+  const std::optional<std::vector<glBox>> changed = PlatformGLFrameChanged();
+  if (changed) return PlatformGLPresentRectangles(*changed);
+  int32_t width = 0, height = 0;
+  DrawableSize(w, width, height);
+  const glBox whole{0, 0, width, height};
+  return PlatformGLPresentRectangles(std::span<const glBox>(&whole, 1));
+}
+
+}  // namespace
 
 bool PlatformGLSwapBuffers(uint32_t dc) {
   windowRecord* w = FindWindow(dc);
@@ -655,8 +668,7 @@ bool PlatformGLSwapBuffers(uint32_t dc) {
     SDL_SetError("Window %u does not exist", unsigned(dc));
     return false;
   }
-  PlatformGLCanvasPresent();
-  SDL_GL_SwapWindow(w->sdl);
+  if (!PresentChanged(*w)) SDL_GL_SwapWindow(w->sdl);
   ++v.framesPresented;
   return true;
 }
@@ -700,7 +712,7 @@ bool PlatformGLHardwareAccelerated(platformWindow window) {
 
 void PlatformVideoReset() {
   for (auto& [id, context] : v.contexts) SDL_GL_DeleteContext(context);
-  PlatformGLCanvasesForget();
+  PlatformGLPresentsForget();
   for (auto& [id, w] : v.windows) SDL_DestroyWindow(w.sdl);
   v = videoState{};
 }

@@ -13,6 +13,7 @@ platformLibrary xextLibrary{kPlatformXextLibrary};
 }  // namespace
 
 HL_LIBRARY_VALUE(x11Library, 0, int, XFlush, (Display * display), (display))
+HL_LIBRARY_VALUE(x11Library, 0, int, XDefaultScreen, (Display * display), (display))
 HL_LIBRARY_VALUE(x11Library, False, Bool, XQueryPointer,
                  (Display * display, Window window, Window* root, Window* child, int* rootX, int* rootY, int* x, int* y,
                   unsigned int* mask),
