@@ -91,6 +91,7 @@ struct windowRecord {
   int32_t gameWidth = 0, gameHeight = 0;  // the client size the game asked for
   bool fullscreen = false;
   bool resized = false;  // changed size since a context was last made current on it
+  std::array<int32_t, 2> swappedSize{-1, -1};  // the drawable's size at the last buffer swap
   std::array<int32_t, 4> viewport{};  // the viewport the game last set, in its own pixels
   std::vector<uint32_t> picture;  // a shaped window's picture (0xAARRGGBB), drawn without OpenGL
 };
@@ -650,12 +651,21 @@ namespace {
 
 // Shows what the last frame changed by copying it from the back buffer,
 // which keeps the picture; false when the window swaps buffers instead.
-bool PresentChanged(const windowRecord& w) {
-  if (!PlatformGLPresentKeepsPicture()) return false;
+// Copying rectangles never tells Mesa's X11 drivers that the window
+// changed size (only a swap does): the first frame after the window took a
+// new size is swapped, and the one after it is drawn whole.
+bool PresentChanged(windowRecord& w) {
   const std::optional<std::vector<glBox>> changed = PlatformGLFrameChanged();
-  if (changed) return PlatformGLPresentRectangles(*changed);
+  if (!PlatformGLPresentKeepsPicture()) return false;
   int32_t width = 0, height = 0;
   DrawableSize(w, width, height);
+  if (w.swappedSize != std::array<int32_t, 2>{width, height}) {
+    w.swappedSize = {width, height};
+    // The back buffer holds nothing certain after a swap.
+    PlatformGLFrameInvalidate();
+    return false;
+  }
+  if (changed) return PlatformGLPresentRectangles(*changed);
   const glBox whole{0, 0, width, height};
   return PlatformGLPresentRectangles(std::span<const glBox>(&whole, 1));
 }
