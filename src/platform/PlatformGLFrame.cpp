@@ -26,6 +26,7 @@ struct glFrameState {
   bool stateKnown = false;  // state holds what OpenGL holds
   glFrameDrawings shownDrawings;
   bool replaying = false;
+  bool backLost = false;  // the back buffer may no longer hold the picture on the screen
   std::optional<std::vector<glBox>> changed;  // what the last frame drawn changed, until shown
   // Display lists: the calls of each, and the one being compiled.
   glListCalls lists;
@@ -68,7 +69,8 @@ std::optional<std::vector<glBox>> Changed() {
     PlatformGLStateReset(g.state, matrices, now);
     g.stateKnown = true;
   }
-  const bool kept = g.shownValid && g.shownWindow == g.window && PlatformGLPresentKeepsPicture();
+  const bool kept = g.shownValid && g.shownWindow == g.window && !g.backLost && PlatformGLPresentKeepsPicture();
+  g.backLost = false;
   glFrameDrawings drawings = PlatformGLFrameDrawings(g.calls, g.state, viewport, g.lists, window);
   std::optional<std::vector<glBox>> boxes;
   if (kept) boxes = PlatformGLDamage(g.shownDrawings, drawings, picture, kMostRectangles);
@@ -120,6 +122,8 @@ void PlatformGLFrameInvalidate() {
 uint64_t PlatformGLFramesDropped() { return g.dropped; }
 
 uint64_t PlatformGLFramesPartial() { return g.partial; }
+
+void PlatformGLFrameBackBufferLost() { g.backLost = true; }
 
 std::optional<std::vector<glBox>> PlatformGLFrameChanged() {
   std::optional<std::vector<glBox>> changed = std::move(g.changed);

@@ -70,6 +70,9 @@ void PlatformGLPresentsForget();
 // The rectangles the frame last drawn changed, to be shown; no value when
 // it was drawn whole (PlatformGLFrame.cpp).
 std::optional<std::vector<glBox>> PlatformGLFrameChanged();
+// The back buffer holds nothing certain any more (after a swap): the next
+// frame that differs from the picture on the screen is drawn whole.
+void PlatformGLFrameBackBufferLost();
 
 // For drawing a frame only where it changed (PlatformGL.cpp). Geometry gives
 // how the game's viewport lies in the current window, the whole window's box

@@ -653,7 +653,7 @@ namespace {
 // which keeps the picture; false when the window swaps buffers instead.
 // Copying rectangles never tells Mesa's X11 drivers that the window
 // changed size (only a swap does): the first frame after the window took a
-// new size is swapped, and the one after it is drawn whole.
+// new size is swapped, and the next frame that differs is drawn whole.
 bool PresentChanged(windowRecord& w) {
   const std::optional<std::vector<glBox>> changed = PlatformGLFrameChanged();
   if (!PlatformGLPresentKeepsPicture()) return false;
@@ -662,7 +662,7 @@ bool PresentChanged(windowRecord& w) {
   if (w.swappedSize != std::array<int32_t, 2>{width, height}) {
     w.swappedSize = {width, height};
     // The back buffer holds nothing certain after a swap.
-    PlatformGLFrameInvalidate();
+    PlatformGLFrameBackBufferLost();
     return false;
   }
   if (changed) return PlatformGLPresentRectangles(*changed);
