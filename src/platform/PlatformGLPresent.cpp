@@ -10,8 +10,15 @@
 //
 // Hardware renderers swap buffers as usual (their back buffer holds nothing
 // certain after a swap), and every frame is drawn whole.
+//
+// For now this is turned on only by the environment variable
+// HL_PRESENT_CHANGES=1: a window given a new size from outside can go on
+// showing a picture of its old size when the game runs slowly (seen under
+// the sanitizers), and until that is understood buffers are swapped as
+// before.
 #include <GL/gl.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -53,6 +60,8 @@ bool SoftwareRenderer() {
 
 // Whether the current context can show a frame by copying rectangles.
 bool CopiesRectangles() {
+  const char* wanted = std::getenv("HL_PRESENT_CHANGES");
+  if (!wanted || std::strcmp(wanted, "1") != 0) return false;
   static const auto currentDisplay = Symbol<Display* (*)()>("glXGetCurrentDisplay");
   static const auto extensions = Symbol<const char* (*)(Display*, int)>("glXQueryExtensionsString");
   static const auto lookup = Symbol<procLookup>("glXGetProcAddressARB");

@@ -352,6 +352,7 @@ namespace {
 // its new place, the background where it was, the bars of a scaled window
 // still black.
 TEST_F(DisplayTest, AFrameIsDrawnAgainOnlyWhereItChanged) {
+  setenv("HL_PRESENT_CHANGES", "1", 1);
   const displayId id = Open(640, 480);
   const platformWindow window = MainDisplayWindow(id);
   const std::string native = std::to_string(PlatformWindowNativeId(window));
