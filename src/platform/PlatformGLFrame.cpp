@@ -53,12 +53,13 @@ void Replay(const std::vector<platformGLCall>& calls) {
 }
 
 // Where the recorded frame must be drawn: the rectangles where it differs
-// from the picture the canvas holds, or no value to draw it whole. Reads the
+// from the picture the back buffer holds, or no value to draw it whole. Reads the
 // frame's drawings either way, so that the state stays known.
 std::optional<std::vector<glBox>> Changed() {
   glViewportMap viewport;
   glBox window, picture;
-  if (!PlatformGLWindowGeometry(viewport, window, picture)) {
+  // A window that swaps buffers draws every frame whole: nothing to read.
+  if (!PlatformGLPresentKeepsPicture() || !PlatformGLWindowGeometry(viewport, window, picture)) {
     g.stateKnown = false;
     return std::nullopt;
   }
@@ -69,7 +70,7 @@ std::optional<std::vector<glBox>> Changed() {
     PlatformGLStateReset(g.state, matrices, now);
     g.stateKnown = true;
   }
-  const bool kept = g.shownValid && g.shownWindow == g.window && !g.backLost && PlatformGLPresentKeepsPicture();
+  const bool kept = g.shownValid && g.shownWindow == g.window && !g.backLost;
   g.backLost = false;
   glFrameDrawings drawings = PlatformGLFrameDrawings(g.calls, g.state, viewport, g.lists, window);
   std::optional<std::vector<glBox>> boxes;
@@ -99,7 +100,7 @@ bool PlatformGLFrameEnd() {
   const std::optional<std::vector<glBox>> changed = Changed();
   g.changed = changed;
   if (changed) {
-    g.replaying = true;
+    g.replaying = true;  // as in Replay
     PlatformGLReplayClipped(g.calls, *changed);
     g.replaying = false;
     ++g.partial;
