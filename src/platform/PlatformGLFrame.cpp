@@ -26,7 +26,6 @@ struct glFrameState {
   bool stateKnown = false;  // state holds what OpenGL holds
   glFrameDrawings shownDrawings;
   bool replaying = false;
-  bool backLost = false;  // the back buffer may no longer hold the picture on the screen
   std::optional<std::vector<glBox>> changed;  // what the last frame drawn changed, until shown
   // Display lists: the calls of each, and the one being compiled.
   glListCalls lists;
@@ -70,8 +69,7 @@ std::optional<std::vector<glBox>> Changed() {
     PlatformGLStateReset(g.state, matrices, now);
     g.stateKnown = true;
   }
-  const bool kept = g.shownValid && g.shownWindow == g.window && !g.backLost;
-  g.backLost = false;
+  const bool kept = g.shownValid && g.shownWindow == g.window;
   glFrameDrawings drawings = PlatformGLFrameDrawings(g.calls, g.state, viewport, g.lists, window);
   std::optional<std::vector<glBox>> boxes;
   if (kept) boxes = PlatformGLDamage(g.shownDrawings, drawings, picture, kMostRectangles);
@@ -124,7 +122,9 @@ uint64_t PlatformGLFramesDropped() { return g.dropped; }
 
 uint64_t PlatformGLFramesPartial() { return g.partial; }
 
-void PlatformGLFrameBackBufferLost() { g.backLost = true; }
+// The next frame is drawn whole and presented even when it is the same as
+// the last: the picture on the screen may not be the one last drawn.
+void PlatformGLFrameBackBufferLost() { g.shownValid = false; }
 
 std::optional<std::vector<glBox>> PlatformGLFrameChanged() {
   std::optional<std::vector<glBox>> changed = std::move(g.changed);

@@ -70,8 +70,9 @@ void PlatformGLPresentsForget();
 // The rectangles the frame last drawn changed, to be shown; no value when
 // it was drawn whole (PlatformGLFrame.cpp).
 std::optional<std::vector<glBox>> PlatformGLFrameChanged();
-// The back buffer holds nothing certain any more (after a swap): the next
-// frame that differs from the picture on the screen is drawn whole.
+// The back buffer holds nothing certain any more, nor the window what was
+// last drawn (after a swap at a new size): the next frame is drawn whole and
+// presented, even when it is the same as the last.
 void PlatformGLFrameBackBufferLost();
 
 // For drawing a frame only where it changed (PlatformGL.cpp). Geometry gives

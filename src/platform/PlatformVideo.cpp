@@ -653,7 +653,7 @@ namespace {
 // which keeps the picture; false when the window swaps buffers instead.
 // Copying rectangles never tells Mesa's X11 drivers that the window
 // changed size (only a swap does): the first frame after the window took a
-// new size is swapped, and the next frame that differs is drawn whole.
+// new size is swapped, and the next frame is drawn whole and shown.
 bool PresentChanged(windowRecord& w) {
   const std::optional<std::vector<glBox>> changed = PlatformGLFrameChanged();
   if (!PlatformGLPresentKeepsPicture()) return false;
@@ -661,7 +661,9 @@ bool PresentChanged(windowRecord& w) {
   DrawableSize(w, width, height);
   if (w.swappedSize != std::array<int32_t, 2>{width, height}) {
     w.swappedSize = {width, height};
-    // The back buffer holds nothing certain after a swap.
+    // Mesa's X11 drivers learn a window's size only at a swap, so this frame
+    // was drawn into a buffer of the old size: the next one, even the same
+    // frame, is drawn whole into the new buffer and shown.
     PlatformGLFrameBackBufferLost();
     return false;
   }

@@ -384,8 +384,20 @@ TEST_F(DisplayTest, AFrameIsDrawnAgainOnlyWhereItChanged) {
                          std::to_string(s.height)}).status, 0);
     Pump();
     ASSERT_TRUE(GraphicsDisplayMakeCurrent(id));
+    int32_t x = 0, y = 0;
+    const auto screen = [&](int px, int py) {
+      PlatformWindowGetPosition(window, x, y);
+      return ScreenPixel(x + s.barLeft + int(px * s.scale), y + int(py * s.scale));
+    };
+    // The first frame at a new size is shown before the driver knows the
+    // size; the same frame again must still reach the window.
     frame(10);
+    const uint64_t presented = PlatformGLFramesPresented();
     frame(10);
+    EXPECT_EQ(PlatformGLFramesPresented(), presented + 1) << "the frame after a new size was dropped";
+    Pump();
+    EXPECT_EQ(screen(60, 100), blue);
+    EXPECT_EQ(screen(300, 300), green);
     for (int left : {200, 400}) {
       SCOPED_TRACE(left);
       frame(left);  // first drawn whole after the last read-back (which sets a pixel store mode)
@@ -395,11 +407,6 @@ TEST_F(DisplayTest, AFrameIsDrawnAgainOnlyWhereItChanged) {
       frame(left);
       EXPECT_EQ(PlatformGLFramesPartial(), partialBefore + 1) << "drawn only where it changed";
       Pump();
-      int32_t x = 0, y = 0;
-      PlatformWindowGetPosition(window, x, y);
-      const auto screen = [&](int px, int py) {
-        return ScreenPixel(x + s.barLeft + int(px * s.scale), y + int(py * s.scale));
-      };
       EXPECT_EQ(screen(left + 50, 100), blue);
       EXPECT_EQ(screen(previous + 85, 100), green) << "where the quad was";
       EXPECT_EQ(screen(20, 400), green);
