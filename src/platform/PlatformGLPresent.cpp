@@ -11,11 +11,8 @@
 // Hardware renderers swap buffers as usual (their back buffer holds nothing
 // certain after a swap), and every frame is drawn whole.
 //
-// For now this is turned on only by the environment variable
-// HL_PRESENT_CHANGES=1: a window given a new size from outside can go on
-// showing a picture of its old size when the game runs slowly (seen under
-// the sanitizers), and until that is understood buffers are swapped as
-// before.
+// The environment variable HL_PRESENT_CHANGES=0 turns this off: buffers are
+// then swapped and every frame drawn whole on any renderer.
 #include <GL/gl.h>
 
 #include <cstdlib>
@@ -25,6 +22,7 @@
 
 #include "platform/PlatformGL.h"
 #include "platform/PlatformInternal.h"
+#include "platform/PlatformX11.h"
 
 // Xlib's and GLX's own headers define names (None, Status) that clash with
 // the platform's; the few types needed here are declared as Xlib has them.
@@ -61,7 +59,7 @@ bool SoftwareRenderer() {
 // Whether the current context can show a frame by copying rectangles.
 bool CopiesRectangles() {
   const char* wanted = std::getenv("HL_PRESENT_CHANGES");
-  if (!wanted || std::strcmp(wanted, "1") != 0) return false;
+  if (wanted && std::strcmp(wanted, "0") == 0) return false;
   static const auto currentDisplay = Symbol<Display* (*)()>("glXGetCurrentDisplay");
   static const auto extensions = Symbol<const char* (*)(Display*, int)>("glXQueryExtensionsString");
   static const auto lookup = Symbol<procLookup>("glXGetProcAddressARB");
@@ -95,11 +93,15 @@ bool PlatformGLPresentRectangles(std::span<const glBox> boxes) {
   Display* display = currentDisplay ? currentDisplay() : nullptr;
   const GLXDrawable drawable = currentDrawable ? currentDrawable() : 0;
   if (!display || !drawable) return false;
-  for (const glBox& b : boxes) {
-    if (b.Empty()) continue;
-    g.copy(display, drawable, int(b.x0), int(b.y0), int(b.x1 - b.x0), int(b.y1 - b.y0));
-  }
-  return true;
+  // The driver learns the window's size only at a swap, and the window may
+  // have taken another size since: a rectangle outside the driver's buffer
+  // is refused by the X server.
+  return PlatformX11Checked(display, [&] {
+    for (const glBox& b : boxes) {
+      if (b.Empty()) continue;
+      g.copy(display, drawable, int(b.x0), int(b.y0), int(b.x1 - b.x0), int(b.y1 - b.y0));
+    }
+  });
 }
 
 void PlatformGLPresentForget(platformGLContext context) {

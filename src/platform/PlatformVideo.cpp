@@ -651,25 +651,27 @@ namespace {
 
 // Shows what the last frame changed by copying it from the back buffer,
 // which keeps the picture; false when the window swaps buffers instead.
-// Copying rectangles never tells Mesa's X11 drivers that the window
-// changed size (only a swap does): the first frame after the window took a
-// new size is swapped, and the next frame is drawn whole and shown.
+//
+// Mesa's X11 drivers learn a window's size only when they take a new buffer
+// after a swap, and SDL learns it from an event: either may still hold the
+// old size. So the first frame after SDL saw a new size is swapped, as is a
+// frame whose rectangles the X server refused (outside the driver's buffer).
+// The frame after a swap was drawn into a buffer of another size, or with
+// nothing certain in it: the next one, even the same frame, is drawn whole
+// and shown.
 bool PresentChanged(windowRecord& w) {
   const std::optional<std::vector<glBox>> changed = PlatformGLFrameChanged();
   if (!PlatformGLPresentKeepsPicture()) return false;
   int32_t width = 0, height = 0;
   DrawableSize(w, width, height);
-  if (w.swappedSize != std::array<int32_t, 2>{width, height}) {
-    w.swappedSize = {width, height};
-    // Mesa's X11 drivers learn a window's size only at a swap, so this frame
-    // was drawn into a buffer of the old size: the next one, even the same
-    // frame, is drawn whole into the new buffer and shown.
-    PlatformGLFrameBackBufferLost();
-    return false;
-  }
-  if (changed) return PlatformGLPresentRectangles(*changed);
   const glBox whole{0, 0, width, height};
-  return PlatformGLPresentRectangles(std::span<const glBox>(&whole, 1));
+  const bool copied = w.swappedSize == std::array<int32_t, 2>{width, height} &&
+                      PlatformGLPresentRectangles(changed ? std::span<const glBox>(*changed)
+                                                          : std::span<const glBox>(&whole, 1));
+  if (copied) return true;
+  w.swappedSize = {width, height};
+  PlatformGLFrameBackBufferLost();
+  return false;
 }
 
 }  // namespace

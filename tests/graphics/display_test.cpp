@@ -329,6 +329,10 @@ TEST_F(DisplayTest, AFrameThatDrawsThePictureOnTheScreenIsNotPresentedAgain) {
       {"read back during the frame", false, 30, true, true}, {"after a read-back", false, 30, false, true},
       {"the same again", false, 30, false, false},
   };
+  // A window's first frame is swapped, and the frame after a swap is shown
+  // whatever it draws: the steps begin after both.
+  frame(0, false);
+  frame(0, false);
   for (const auto& s : steps) {
     SCOPED_TRACE(s.what);
     if (s.refill) fill(blue);
@@ -417,6 +421,58 @@ TEST_F(DisplayTest, AFrameIsDrawnAgainOnlyWhereItChanged) {
       EXPECT_EQ(PixelAt(previous + 85, 480 - 100), green);
     }
   }
+  EXPECT_TRUE(Errors().empty()) << Errors().front();
+}
+
+// The window takes a new size from outside between the swap that follows
+// one size change and the next frame: the driver's new buffer is then
+// smaller than the size SDL still reports, and copying the frame whole
+// would be refused by the X server (whose error ends the process). The
+// frame is swapped instead, and the window shows the picture at its size.
+TEST_F(DisplayTest, AWindowResizedWhileADriverBufferIsMadeKeepsShowingItsPicture) {
+  setenv("HL_PRESENT_CHANGES", "1", 1);
+  const displayId id = Open(640, 480);
+  const platformWindow window = MainDisplayWindow(id);
+  const std::string native = std::to_string(PlatformWindowNativeId(window));
+  const rgb green{0, 255, 0}, blue{0, 0, 255};
+  auto frame = [&](int left) {
+    GraphicsRenderBegin(id);
+    glViewport(0, 0, 640, 480);
+    GraphicsProjection2D(640, 480);
+    glDisable(GL_TEXTURE_2D);
+    glColor4ub(0, 255, 0, 255);
+    glBegin(GL_QUADS);
+    glVertex2i(0, 0), glVertex2i(640, 0), glVertex2i(640, 480), glVertex2i(0, 480);
+    glEnd();
+    glColor4ub(0, 0, 255, 255);
+    glBegin(GL_QUADS);
+    glVertex2i(left, 100), glVertex2i(left + 200, 100), glVertex2i(left + 200, 300), glVertex2i(left, 300);
+    glEnd();
+    GraphicsRenderEnd(id);
+  };
+  const auto resize = [&](int width, int height) {
+    ASSERT_EQ(test::Run({"/usr/bin/xdotool", "windowsize", native, std::to_string(width), std::to_string(height)})
+                  .status,
+              0);
+  };
+  ASSERT_TRUE(GraphicsDisplayMakeCurrent(id));
+  frame(10);
+  frame(20);
+  ASSERT_NO_FATAL_FAILURE(resize(800, 600));
+  Pump();
+  frame(20);  // swapped: the size SDL reports is new
+  ASSERT_NO_FATAL_FAILURE(resize(320, 240));
+  frame(20);  // the driver's buffer is now 320 x 240; SDL has not seen it
+  frame(40);
+  Pump();
+  frame(60);
+  frame(80);
+  Pump();
+  int32_t x = 0, y = 0;
+  PlatformWindowGetPosition(window, x, y);
+  EXPECT_EQ(ScreenPixel(x + 90, y + 100), blue) << "the quad, scaled by a half";
+  EXPECT_EQ(ScreenPixel(x + 20, y + 100), green) << "where the quad was";
+  EXPECT_EQ(ScreenPixel(x + 300, y + 200), green);
   EXPECT_TRUE(Errors().empty()) << Errors().front();
 }
 

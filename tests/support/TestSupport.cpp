@@ -250,9 +250,15 @@ bool backgroundProgram::Running() const { return !pid_.empty() && !std::filesyst
 int backgroundProgram::ExitStatus() const { return std::atoi(ReadFile(folder_ / "status").c_str()); }
 
 void backgroundProgram::Kill() {
-  if (Running())
+  if (Running()) {
     Run({"/bin/sh", "-c", "kill -9 " + pid_ + " 2>/dev/null; while kill -0 " + pid_ + " 2>/dev/null; do sleep 0.2; done"},
         30);
+    // The shell that started it then records its end. Waiting for that
+    // record keeps a late one from being taken, on a busy machine, for the
+    // end of the next program started here.
+    for (int i = 0; i < 300 && !std::filesystem::exists(folder_ / "status"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   pid_.clear();
 }
 
