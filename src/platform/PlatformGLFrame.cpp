@@ -8,9 +8,11 @@
 
 namespace {
 
-// At most this many rectangles are drawn again apart; changes spread wider
-// are drawn in fewer, larger ones.
-constexpr size_t kMostRectangles = 3;
+// A frame's changes are drawn again in one pass, within one rectangle that
+// holds them all. Each pass hands the renderer the whole frame again, and a
+// software renderer keeps every pass's calls until the frame is shown: three
+// passes held 10 MB more than one at the same frame rate.
+constexpr size_t kMostRectangles = 1;
 
 struct glFrameState {
   bool recording = false;
