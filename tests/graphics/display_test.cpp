@@ -351,6 +351,25 @@ TEST_F(DisplayTest, AFrameThatDrawsThePictureOnTheScreenIsNotPresentedAgain) {
 
 namespace {
 
+// Draws a 640 x 480 frame on the display: green, with a blue square of side
+// `size` whose top-left corner is at (left, top).
+void DrawSquareOnGreen(displayId id, int left, int top, int size) {
+  GraphicsRenderBegin(id);
+  glViewport(0, 0, 640, 480);
+  GraphicsProjection2D(640, 480);
+  glDisable(GL_TEXTURE_2D);
+  glColor4ub(0, 255, 0, 255);
+  glBegin(GL_QUADS);
+  glVertex2i(0, 0), glVertex2i(640, 0), glVertex2i(640, 480), glVertex2i(0, 480);
+  glEnd();
+  glColor4ub(0, 0, 255, 255);
+  glBegin(GL_QUADS);
+  glVertex2i(left, top), glVertex2i(left + size, top);
+  glVertex2i(left + size, top + size), glVertex2i(left, top + size);
+  glEnd();
+  GraphicsRenderEnd(id);
+}
+
 // A frame that differs from the last only in a moved quad is drawn only
 // where it changed, and the window shows the whole new picture: the quad at
 // its new place, the background where it was, the bars of a scaled window
@@ -361,22 +380,8 @@ TEST_F(DisplayTest, AFrameIsDrawnAgainOnlyWhereItChanged) {
   const platformWindow window = MainDisplayWindow(id);
   const std::string native = std::to_string(PlatformWindowNativeId(window));
   const rgb green{0, 255, 0}, blue{0, 0, 255}, black{0, 0, 0};
-  // Draws the green picture with a 100 x 100 blue quad at (left, 50).
-  auto frame = [&](int left) {
-    GraphicsRenderBegin(id);
-    glViewport(0, 0, 640, 480);
-    GraphicsProjection2D(640, 480);
-    glDisable(GL_TEXTURE_2D);
-    glColor4ub(0, 255, 0, 255);
-    glBegin(GL_QUADS);
-    glVertex2i(0, 0), glVertex2i(640, 0), glVertex2i(640, 480), glVertex2i(0, 480);
-    glEnd();
-    glColor4ub(0, 0, 255, 255);
-    glBegin(GL_QUADS);
-    glVertex2i(left, 50), glVertex2i(left + 100, 50), glVertex2i(left + 100, 150), glVertex2i(left, 150);
-    glEnd();
-    GraphicsRenderEnd(id);
-  };
+  // The green picture with a 100 x 100 blue square at (left, 50).
+  auto frame = [&](int left) { DrawSquareOnGreen(id, left, 50, 100); };
   struct windowSize {
     int width, height;
     double scale;
@@ -435,21 +440,8 @@ TEST_F(DisplayTest, AWindowResizedWhileADriverBufferIsMadeKeepsShowingItsPicture
   const platformWindow window = MainDisplayWindow(id);
   const std::string native = std::to_string(PlatformWindowNativeId(window));
   const rgb green{0, 255, 0}, blue{0, 0, 255};
-  auto frame = [&](int left) {
-    GraphicsRenderBegin(id);
-    glViewport(0, 0, 640, 480);
-    GraphicsProjection2D(640, 480);
-    glDisable(GL_TEXTURE_2D);
-    glColor4ub(0, 255, 0, 255);
-    glBegin(GL_QUADS);
-    glVertex2i(0, 0), glVertex2i(640, 0), glVertex2i(640, 480), glVertex2i(0, 480);
-    glEnd();
-    glColor4ub(0, 0, 255, 255);
-    glBegin(GL_QUADS);
-    glVertex2i(left, 100), glVertex2i(left + 200, 100), glVertex2i(left + 200, 300), glVertex2i(left, 300);
-    glEnd();
-    GraphicsRenderEnd(id);
-  };
+  // The green picture with a 200 x 200 blue square at (left, 100).
+  auto frame = [&](int left) { DrawSquareOnGreen(id, left, 100, 200); };
   const auto resize = [&](int width, int height) {
     ASSERT_EQ(test::Run({"/usr/bin/xdotool", "windowsize", native, std::to_string(width), std::to_string(height)})
                   .status,
