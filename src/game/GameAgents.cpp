@@ -10,7 +10,8 @@
 #include "framework/rynUtilities.h"
 #include "game/GameActions.h"
 #include "game/GameRoom.h"
-#include "shell/GameMain.h"
+#include "game/GameShell.h"
+#include "game/GameStates.h"
 #include "state/rynState.h"
 #include "state/rynStateData.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 // The game state: its clock times the animations, its variables record
 // where items are.
-constexpr stateId kStateGame = 6;
 // Frames change once per animation tick.
 constexpr uint32_t kTickMs = 100;
 // The paces a double click may give a walk, in percent.

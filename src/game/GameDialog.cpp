@@ -9,8 +9,9 @@
 #include "framework/rynUtilities.h"
 #include "game/GameActions.h"
 #include "game/GameAgents.h"
+#include "game/GameOptions.h"
+#include "game/GameShell.h"
 #include "graphics/rynFont.h"
-#include "shell/GameMain.h"
 #include "state/rynState.h"
 
 namespace {

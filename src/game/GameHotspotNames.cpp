@@ -8,13 +8,14 @@
 
 #include "framework/rynUtilities.h"
 #include "game/GameAgents.h"
+#include "game/GameOptions.h"
 #include "game/GameScripts.h"
+#include "game/GameShell.h"
 #include "graphics/rynFont.h"
 #include "graphics/rynMat.h"
 #include "input/rynInput.h"
 #include "script/rynScript.h"
 #include "script/rynScriptRoutines.h"
-#include "shell/GameMain.h"
 
 namespace {
 

@@ -3,8 +3,9 @@
 #include "framework/rynUtilities.h"
 #include "game/GameAgents.h"
 #include "game/GameMenuStates.h"
+#include "game/GameShell.h"
+#include "game/GameStates.h"
 #include "graphics/rynModel.h"
-#include "shell/GameMain.h"
 #include "state/rynStateData.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include "game/GameRoom.h"
 #include "game/GameSaves.h"
 #include "game/GameScripts.h"
+#include "game/GameShell.h"
 #include "game/GameSound.h"
 #include "graphics/rynGraphics.h"
 #include "input/rynInput.h"
 #include "script/rynScriptCode.h"
 #include "script/rynScriptRender.h"
-#include "shell/GameMain.h"
 #include "state/rynState.h"
 #include "state/rynStateData.h"
 
@@ -173,7 +173,7 @@ int32_t LoadRoomUpdate() {
   ConfigAudioClose();
   for (gameScript s : {kScriptCredits, kScriptCreditsInvestigations, kScriptCreditsRating, kScriptCreditsSpecial})
     GameScriptRelease(s);
-  if (RoomLoad(StateVariableGetString(kStateGame, "Script Room File"))) StateChange(kStateGame);
+  if (RoomLoad(StateVariableGetString(kStateGame, kScriptRoomFile))) StateChange(kStateGame);
   return 1;
 }
 

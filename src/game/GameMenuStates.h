@@ -19,20 +19,8 @@
 
 #include <cstdint>
 
-constexpr int32_t kStateCredits = 1;
-constexpr int32_t kStateCreditsInvestigations = 2;
-constexpr int32_t kStateCreditsRating = 3;
-constexpr int32_t kStateCreditsSpecial = 4;
-constexpr int32_t kStateGame = 6;
-constexpr int32_t kStateLoadRoom = 7;
-constexpr int32_t kStateJournal = 8;
-constexpr int32_t kStateJournalHints = 10;
-constexpr int32_t kStateJournalInvestigations = 11;
-constexpr int32_t kStateJournalOptions = 12;
-constexpr int32_t kStateJournalSpecial = 13;
-constexpr int32_t kStateJournalSuspects = 14;
-constexpr int32_t kStateOptions = 16;
-constexpr int32_t kStateMainSpecial = 19;
+#include "game/GameStates.h"
+
 
 // Registers the eighteen states with the state machine, in table order.
 void MenuStatesRegister();

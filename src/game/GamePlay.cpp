@@ -15,18 +15,18 @@
 #include "game/GameDialog.h"
 #include "game/GameRoom.h"
 #include "game/GameScripts.h"
+#include "game/GameShell.h"
 #include "game/GameSound.h"
+#include "game/GameStates.h"
 #include "graphics/rynGraphics.h"
 #include "graphics/rynModel.h"
 #include "input/rynInput.h"
 #include "script/rynScriptCode.h"
 #include "script/rynScriptRender.h"
-#include "shell/GameMain.h"
 #include "state/rynState.h"
 
 namespace {
 
-constexpr stateId kStateGame = 6;
 // The input codes of the two Shift keys.
 constexpr inputCode kInputLeftShift = 101;
 constexpr inputCode kInputRightShift = 102;

@@ -8,13 +8,13 @@
 #include "framework/rynUtilities.h"
 #include "game/GameRoom.h"
 #include "game/GameScripts.h"
+#include "game/GameStates.h"
 #include "platform/Platform.h"
 #include "platform/PlatformFileWatch.h"
 #include "state/rynStateData.h"
 
 namespace {
 
-constexpr int32_t kStateGame = 6;
 const std::string kOp = "GameReloadStep - ";
 
 // A changed file as a game file name: relative to the game folder, with
@@ -76,6 +76,6 @@ void GameReloadStep() {
     if (Names(changed, file)) Report(GameScriptReload(which), file);
   }
   if (!GameScriptLoaded(kScriptRoom)) return;
-  const std::string file = RoomScriptFile(StateVariableGetString(kStateGame, "Script Room File"));
+  const std::string file = RoomScriptFile(StateVariableGetString(kStateGame, kScriptRoomFile));
   if (Names(changed, file)) Report(RoomReloadScript(), file);
 }

@@ -9,15 +9,14 @@
 #include "framework/rynLog.h"
 #include "game/GameActions.h"
 #include "game/GameScripts.h"
+#include "game/GameShell.h"
 #include "game/GameSound.h"
+#include "game/GameStates.h"
 #include "script/rynScriptCode.h"
-#include "shell/GameMain.h"
 #include "state/rynState.h"
 #include "state/rynStateData.h"
 
 namespace {
-
-constexpr stateId kStateGame = 6;
 
 // One rectangle of the depth layers, at its layer's depth.
 struct depthRectangle {
@@ -169,14 +168,14 @@ bool RoomLoad(const std::string& room) {
     return false;
   }
   GameScriptSet(kScriptRoom, id);
-  StateVariableSetString(kStateGame, "Script Room File", room);
+  StateVariableSetString(kStateGame, kScriptRoomFile, room);
   return true;
 }
 
 bool RoomReloadScript() {
   const scriptId current = GameScriptGet(kScriptRoom);
   if (current <= 0) return false;
-  const std::string path = RoomScriptFile(StateVariableGetString(kStateGame, "Script Room File"));
+  const std::string path = RoomScriptFile(StateVariableGetString(kStateGame, kScriptRoomFile));
   // The new script is opened before the running one goes, so that a script
   // that does not load leaves the room as it was.
   const scriptId fresh = ScriptOpen(path);

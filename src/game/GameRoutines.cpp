@@ -1,3 +1,4 @@
+#include "game/GameOptions.h"
 #include "game/GameRoutines.h"
 
 #include <GL/gl.h>
@@ -18,14 +19,14 @@
 #include "game/GameRoom.h"
 #include "game/GameSaves.h"
 #include "game/GameScripts.h"
+#include "game/GameShell.h"
 #include "game/GameSound.h"
+#include "game/GameStates.h"
 #include "game/GameWalk.h"
 #include "graphics/rynGraphics.h"
 #include "input/rynInput.h"
 #include "script/rynScriptInput.h"
 #include "script/rynScriptRoutines.h"
-#include "shell/GameMain.h"
-#include "shell/UntMain.h"
 #include "state/rynState.h"
 
 namespace {
@@ -176,7 +177,7 @@ void SetResolution(const routineCall& c) {
   const displayId display = c.Int(1);
   graphicsMode mode = GraphicsDisplayGetMode(display, c.Int(2));
   if (mode.width == 0) return;
-  MainThreadDisplayResize(display, mode.width, mode.height);
+  GameDisplayResize(display, mode.width, mode.height);
   GraphicsDisplaySetMode(display, mode);
   if (GraphicsIsFullscreen()) GameDisplayReset(true);
 }

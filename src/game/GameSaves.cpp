@@ -17,9 +17,10 @@
 #include "game/GamePlay.h"
 #include "game/GameRoom.h"
 #include "game/GameSaveFile.h"
+#include "game/GameShell.h"
 #include "game/GameSound.h"
+#include "game/GameStates.h"
 #include "script/rynScript.h"
-#include "shell/GameMain.h"
 #include "state/rynState.h"
 #include "state/rynStateData.h"
 

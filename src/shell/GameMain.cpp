@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "audio/rynAudio.h"
+#include "game/GameOptions.h"
 #include "game/GameReload.h"
 #include "game/GameSaves.h"
 #include "game/UntGame.h"
@@ -24,7 +25,6 @@
 namespace {
 
 struct gameMainState {
-  gameOptions options;
   displayId primaryDisplay = -1;
   int32_t primaryMonitor = 0;
   int32_t screenshotAction = 0;
@@ -32,66 +32,34 @@ struct gameMainState {
 };
 gameMainState g;
 
-constexpr int32_t kStatePlaying = 6;
-
 // The room the game shows, for the frame log; empty outside the game state.
 std::string CurrentRoom() {
-  if (StateGetCurrent() != kStatePlaying) return {};
-  return StateVariableGetString(kStatePlaying, "Script Room File");
+  if (StateGetCurrent() != kStateGame) return {};
+  return StateVariableGetString(kStateGame, kScriptRoomFile);
 }
 
-// Reads "<prefix><n>" for n from Count down to 1, keeping non-empty values.
-utilArrayString ReadNumberedList(const std::string& section, const std::string& prefix) {
-  utilArrayString list;
-  int32_t count = IniReadInteger(section, "Count", 0);
-  for (int32_t n = count; n >= 1; --n) {
-    std::string value = IniReadString(section, prefix + std::to_string(n), "");
-    if (!value.empty()) list.push_back(value);
-  }
-  return list;
-}
+displayId PrimaryDisplay() { return g.primaryDisplay; }
 
-void WriteNumberedList(const std::string& section, const std::string& prefix, const utilArrayString& list) {
-  IniWriteInteger(section, "Count", int32_t(list.size()));
-  for (size_t n = 1; n <= list.size(); ++n) IniWriteString(section, prefix + std::to_string(n), list[n - 1]);
+// Frees every rendering context, switches the windows and the monitor modes,
+// and makes the contexts and the models' assets again.
+void ResetDisplays(bool fullscreen) {
+  AudioPauseAll();
+  GraphicsSetDisplayChanging(true);
+  ModelAssetsRelease();
+  GraphicsDisplaysFreeRC();
+  GraphicsSetFullscreen(fullscreen);
+  MainThreadDisplaySetFullscreen(fullscreen);
+  GraphicsDisplaysCreateRC();
+  ModelAssetsRecompile();
+  GraphicsSetDisplayChanging(false);
+  AudioResumeAll();
 }
 
 }  // namespace
 
-gameOptions& GameOptions() { return g.options; }
-
-void GameReadOptions() {
-  gameOptions& o = g.options;
-  o.controlMode = IniReadInteger("Controls", "Mode", 1);
-  o.hand = IniReadInteger("Controls", "Hand", 2);
-  o.showPointer = IniReadBoolean("Controls", "Show Pointer", true);
-  o.showFlyovers = IniReadBoolean("Controls", "Show Flyovers", true);
-  o.showTips = IniReadBoolean("Controls", "Show Tips", true);
-  o.showSpeechBubbles = IniReadBoolean("Audio", "Show Speech Bubbles", true);
-  o.speechBubbleSpeed = IniReadInteger("Audio", "Speech Bubble Speed", 100);
-  o.showHotspotNames = IniReadBoolean("Controls", "Show Hotspot Names", false);
-  o.largeBubbleText = IniReadBoolean("Audio", "Large Bubble Text", false);
-  o.achievements = ReadNumberedList("Achievements", "Achievement");
-  o.specialFeatures = ReadNumberedList("Special Features", "SpecialFeature");
-}
-
-void GameWriteOptions() {
-  const gameOptions& o = g.options;
-  IniWriteInteger("Controls", "Mode", o.controlMode);
-  IniWriteInteger("Controls", "Hand", o.hand);
-  IniWriteBoolean("Controls", "Show Pointer", o.showPointer);
-  IniWriteBoolean("Controls", "Show Flyovers", o.showFlyovers);
-  IniWriteBoolean("Controls", "Show Tips", o.showTips);
-  IniWriteBoolean("Audio", "Show Speech Bubbles", o.showSpeechBubbles);
-  IniWriteInteger("Audio", "Speech Bubble Speed", o.speechBubbleSpeed);
-  IniWriteBoolean("Controls", "Show Hotspot Names", o.showHotspotNames);
-  IniWriteBoolean("Audio", "Large Bubble Text", o.largeBubbleText);
-  WriteNumberedList("Achievements", "Achievement", o.achievements);
-  WriteNumberedList("Special Features", "SpecialFeature", o.specialFeatures);
-}
-
 bool GameInit() {
   g = gameMainState{};
+  GameShellSet({PrimaryDisplay, ResetDisplays, MainThreadDisplayResize});
   FrameLogStart();
   GameLayerReset();
   std::srand(unsigned(std::time(nullptr)));
@@ -114,7 +82,7 @@ bool GameInit() {
   }
   MainThreadDisplayResize(g.primaryDisplay, mode.width, mode.height);
   GraphicsDisplaySetMode(g.primaryDisplay, mode);
-  if (IniReadBoolean("Video", "Fullscreen", true)) GameDisplayReset(true);
+  if (IniReadBoolean("Video", "Fullscreen", true)) ResetDisplays(true);
 
   g.screenshotAction = InputActionAdd(InputControlSetMenu(), "Screenshot");
   InputActionBind(g.screenshotAction, kInputP, 100);
@@ -139,7 +107,7 @@ bool GameInit() {
 bool GameStep() {
   stateId current = StateGetCurrent();
   if (current == kStateQuit || current == kStateError) return false;
-  if (GraphicsTakeDisplaysLost()) GameDisplayReset(GraphicsIsFullscreen());
+  if (GraphicsTakeDisplaysLost()) ResetDisplays(GraphicsIsFullscreen());
   GameReloadStep();
   StateUpdate();
   // The tick's consumers (the scripts' input passes, the states' own keys
@@ -179,19 +147,6 @@ void GameShutdown() {
   g.primaryDisplay = -1;
 }
 
-void GameDisplayReset(bool fullscreen) {
-  AudioPauseAll();
-  GraphicsSetDisplayChanging(true);
-  ModelAssetsRelease();
-  GraphicsDisplaysFreeRC();
-  GraphicsSetFullscreen(fullscreen);
-  MainThreadDisplaySetFullscreen(fullscreen);
-  GraphicsDisplaysCreateRC();
-  ModelAssetsRecompile();
-  GraphicsSetDisplayChanging(false);
-  AudioResumeAll();
-}
-
 void GameDisplayRelease() {
   if (!GraphicsIsFullscreen()) return;
   GraphicsSetDisplayChanging(true);
@@ -200,6 +155,5 @@ void GameDisplayRelease() {
   MainThreadMinimize();
 }
 
-displayId GamePrimaryDisplay() { return g.primaryDisplay; }
 int32_t GamePrimaryMonitor() { return g.primaryMonitor; }
 int32_t GameScreenshotAction() { return g.screenshotAction; }

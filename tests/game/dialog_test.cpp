@@ -11,6 +11,7 @@
 #include "game/GameDialog.h"
 #include "game/GameFixture.h"
 #include "game/GameMenuStates.h"
+#include "game/GameOptions.h"
 #include "game/GamePlay.h"
 #include "game/GameRoom.h"
 #include "graphics/rynFont.h"

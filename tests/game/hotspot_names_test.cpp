@@ -9,6 +9,7 @@
 #include "game/GameAgents.h"
 #include "game/GameFixture.h"
 #include "game/GameHotspotNames.h"
+#include "game/GameOptions.h"
 #include "game/GamePlay.h"
 #include "game/GameRoom.h"
 #include "input/rynInput.h"

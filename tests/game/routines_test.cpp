@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/GameActions.h"
+#include "game/GameOptions.h"
 #include "graphics/rynGraphics.h"
 #include "input/rynInput.h"
 #include "game/GameFixture.h"

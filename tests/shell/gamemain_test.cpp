@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/rynIni.h"
+#include "game/GameOptions.h"
 #include "shell/GameMain.h"
 #include "state/rynState.h"
 #include "support/TestSupport.h"
