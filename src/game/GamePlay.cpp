@@ -236,14 +236,10 @@ void GameRender(bool present) {
 void GameScreenShot() {
   const displayId display = GamePrimaryDisplay();
   GameRender(false);
-  glFinish();
-  GLint viewport[4] = {0, 0, 0, 0};
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  const int32_t w = viewport[2], h = viewport[3];
+  const graphicsPixels screen = GraphicsReadPixels();
+  const int32_t w = screen.width, h = screen.height;
   if (w <= 0 || h <= 0) return;
-  std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(viewport[0], viewport[1], w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  const std::vector<uint8_t>& rgba = screen.rgba;
 
   // Rows come bottom first; the picture keeps the top row first. Every pixel
   // becomes two thirds of its grey level, in the blue byte only.

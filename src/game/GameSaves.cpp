@@ -1,7 +1,5 @@
 #include "game/GameSaves.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -20,6 +18,7 @@
 #include "game/GameShell.h"
 #include "game/GameSound.h"
 #include "game/GameStates.h"
+#include "graphics/rynGraphics.h"
 #include "script/rynScript.h"
 #include "state/rynState.h"
 #include "state/rynStateData.h"
@@ -86,15 +85,8 @@ modelId ThumbnailModel(const std::vector<uint32_t>& pixels, int32_t w, int32_t h
 // thumbnail.
 std::vector<uint32_t> CaptureThumbnail() {
   GameRender(false);
-  glFinish();
-  GLint viewport[4] = {0, 0, 0, 0};
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  const int32_t w = viewport[2], h = viewport[3];
-  if (w <= 0 || h <= 0) return SaveThumbnailMake({}, 0, 0);
-  std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(viewport[0], viewport[1], w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  return SaveThumbnailMake(rgba, w, h);
+  const graphicsPixels picture = GraphicsReadPixels();
+  return SaveThumbnailMake(picture.rgba, picture.width, picture.height);
 }
 
 saveAppData AppDataOf(const saveData& record, std::vector<uint32_t> thumbnail) {

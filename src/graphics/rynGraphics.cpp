@@ -303,6 +303,20 @@ void GraphicsRenderEnd(displayId id) {
     LogError("GraphicsRenderEnd - Unable to SwapBuffers on display \"" + d->name + "\": " + LogSystemErrorText());
 }
 
+graphicsPixels GraphicsReadPixels() {
+  glFinish();
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  graphicsPixels out;
+  if (viewport[2] <= 0 || viewport[3] <= 0) return out;
+  out.width = viewport[2];
+  out.height = viewport[3];
+  out.rgba.resize(size_t(out.width) * size_t(out.height) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(viewport[0], viewport[1], out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
+  return out;
+}
+
 void GraphicsProjection2D(int32_t width, int32_t height) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();

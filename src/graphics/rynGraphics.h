@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 
@@ -67,6 +68,15 @@ bool GraphicsHardwareAccelerated(platformWindow window);
 // --- frame ---
 void GraphicsRenderBegin(displayId id);
 void GraphicsRenderEnd(displayId id);
+// The current display's viewport as drawn so far, once the drawing is done:
+// RGBA bytes with the bottom row first, as OpenGL reads them. Empty (and 0 x
+// 0) when the viewport is.
+struct graphicsPixels {
+  std::vector<uint8_t> rgba;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+graphicsPixels GraphicsReadPixels();
 void GraphicsProjection2D(int32_t width, int32_t height);
 std::string GraphicsErrorText(uint32_t glError);
 
