@@ -9,12 +9,7 @@
 // regard to case (names are stored upper-cased), and are removed only all at
 // once when the game is cleared.
 //
-// Exposure sheet (text, lines end at a carriage return, line feeds skipped):
-// "major.minor" version (major below 2, minor below 1), a positive frame
-// count, then per frame the image file (relative to the sheet's folder), the
-// number of key lines and the key lines: "sprite=x,y" (frame 0's feet),
-// "prev=x,y", "next=x,y", "head=x,y" and "repeat=n". Each frame's feet point
-// (anchor) is chained from frame 0 through the prev and next points.
+// The frames come from exposure sheets (game/GameSheet.h).
 //
 // Time is the running time of the game state; frames change once per 100 ms
 // tick. A walking agent picks its walk cycle from the direction to the next
@@ -33,26 +28,13 @@
 #include <vector>
 
 #include "game/GameRoom.h"
+#include "game/GameSheet.h"
 #include "graphics/rynModel.h"
 #include "script/rynScript.h"
 
 struct agentPoint {
   int32_t x = 0, y = 0;
 };
-
-struct agentFrame {
-  std::string file;
-  modelId model = 0;
-  int32_t width = 0, height = 0;
-  int32_t prevX = 0, prevY = 0;
-  int32_t nextX = 0, nextY = 0;
-  int32_t headX = 0, headY = 0;
-  bool hasHead = false;
-  int32_t anchorX = 0, anchorY = 0;
-  int32_t repeat = 0;
-};
-
-using cycle = std::vector<agentFrame>;
 
 // Cycle numbers.
 constexpr int32_t kCycleStandRight = 2;
@@ -135,8 +117,6 @@ void AgentRemove(int32_t index);
 // Removes every agent, from the last.
 void AgentsRemoveAll();
 
-// Parses an exposure sheet into frames (no images are loaded).
-bool AnimationOpen(const std::string& fileName, cycle& frames);
 void AgentSetAnimation(int32_t index, int32_t cycleNumber, const std::string& sheet);
 void AgentAnimate(scriptId script, int32_t thread, const std::string& name, const std::string& sheet);
 void AgentSetDirection(int32_t index, int32_t direction);

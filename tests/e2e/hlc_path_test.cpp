@@ -149,6 +149,12 @@ TEST_F(HlcPathTest, SheetInfoPrintsFramesAnchorsAndTheGamesMessages) {
   EXPECT_TRUE(Has(r.err, "frame 1: the image \"b.bmp\" is missing")) << r.err;
   test::WriteFile(agents / "b.bmp", test::Bmp24(4, 4, [](int, int) { return 0u; }));
   EXPECT_EQ(Hlc({"sheet", "info", (agents / "walk.txt").string()}).status, 0);
+  // Reading a sheet and its pictures is a file command: no media library is loaded.
+  r = test::Run({test::HlcPath(), "sheet", "info", (agents / "walk.txt").string()}, 60, {"LD_DEBUG=files"});
+  EXPECT_EQ(r.status, 0);
+  ASSERT_TRUE(Has(r.err, "file=")) << "the loader wrote no trace";
+  for (const char* library : {"libSDL2", "libopenal", "libX11", "libGL"})
+    EXPECT_FALSE(Has(r.err, std::string("file=") + library)) << library;
   test::WriteFile(agents / "bad.txt", "1.1\r\n1\r\na.bmp\r\n0\r\n");
   r = Hlc({"sheet", "info", (agents / "bad.txt").string()});
   EXPECT_EQ(r.status, 1);

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "framework/rynDataFile.h"
-#include "game/GameAgents.h"
+#include "game/GameSheet.h"
 #include "hlcCommand.h"
 #include "image/rynImage.h"
 
@@ -23,7 +23,7 @@ std::string Point(int32_t x, int32_t y) { return std::to_string(x) + "," + std::
 int Info(const std::string& path) {
   if (!fs::is_regular_file(path)) return HlcFail("sheet", "no such file: " + path);
   fs::path absolute = fs::absolute(path);
-  HlcEngineStart(absolute.parent_path().string());
+  HlcEngineStart(absolute.parent_path().string(), {}, kModulesFiles);
   cycle frames;
   const bool ok = AnimationOpen(absolute.filename().string(), frames);
   std::vector<std::string> images;
