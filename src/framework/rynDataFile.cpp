@@ -17,7 +17,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "framework/rynBytes.h"
+#include "framework/rynArchive.h"
+#include "framework/rynDiskFile.h"
 #include "framework/rynLog.h"
 #include "framework/rynUtilities.h"
 #include "platform/Platform.h"
@@ -25,162 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int32_t kBufferSize = 4096;
-constexpr int32_t kRefillBelow = 2048;
-
-// Owns one POSIX file descriptor.
-class fileDescriptor {
- public:
-  fileDescriptor() = default;
-  explicit fileDescriptor(int fd) : fd_(fd) {}
-  fileDescriptor(fileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  fileDescriptor& operator=(fileDescriptor&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  fileDescriptor(const fileDescriptor&) = delete;
-  fileDescriptor& operator=(const fileDescriptor&) = delete;
-  ~fileDescriptor() { Reset(); }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void Reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
-fileDescriptor OpenForReading(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  struct stat st {};
-  // Only regular files: a folder or a pipe is not a data file.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return {};
-  }
-  return fileDescriptor(fd);
-}
-
-int64_t FileSizeOf(int fd) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 ? int64_t(st.st_size) : 0;
-}
-
-int32_t ClampToInt32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
-// Reads up to count bytes at offset (or at the file position when offset is
-// negative), retrying after interruptions and partial reads. Returns the
-// number of bytes read; an error counts as the end.
-size_t ReadUpTo(int fd, void* destination, size_t count, int64_t offset) {
-  auto* at = static_cast<uint8_t*>(destination);
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = offset >= 0 ? ::pread(fd, at + done, count - done, off_t(offset + int64_t(done)))
-                            : ::read(fd, at + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  return done;
-}
-
-// ---- Archive directories -------------------------------------------------
-
-// A sequential source of bytes for the directory parser: the archive file
-// through a 4096-byte buffer, or bytes in memory.
-class fileSource {
- public:
-  explicit fileSource(int fd) : fd_(fd) {}
-  bool Read(void* destination, size_t count) {
-    auto* out = static_cast<uint8_t*>(destination);
-    while (count > 0) {
-      if (start_ == end_) {
-        start_ = 0;
-        end_ = ReadUpTo(fd_, buffer_.data(), buffer_.size(), -1);
-        if (end_ == 0) return false;
-      }
-      size_t take = std::min(count, end_ - start_);
-      std::memcpy(out, buffer_.data() + start_, take);
-      start_ += take;
-      out += take;
-      count -= take;
-      position_ += int64_t(take);
-    }
-    return true;
-  }
-  int64_t Position() const { return position_; }
-
- private:
-  int fd_;
-  std::array<uint8_t, kBufferSize> buffer_{};
-  size_t start_ = 0;
-  size_t end_ = 0;
-  int64_t position_ = 0;
-};
-
-class memorySource {
- public:
-  memorySource(const void* data, size_t size) : reader_(data, size) {}
-  bool Read(void* destination, size_t count) { return reader_.Read(destination, count); }
-  int64_t Position() const { return int64_t(reader_.Position()); }
-
- private:
-  byteReader reader_;
-};
-
-template <typename Source>
-archiveDirectory ParseDirectory(Source& source) {
-  archiveDirectory dir;
-  auto stop = [&](int64_t at, std::string problem) {
-    dir.stoppedAt = at;
-    dir.problem = std::move(problem);
-    return dir;
-  };
-  auto u16 = [](const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); };
-  auto i32 = [](const uint8_t* p) {
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-  };
-
-  uint8_t header[11];
-  if (!source.Read(header, 5)) return stop(0, "the file ends inside the magic");
-  if (std::memcmp(header, "VOLPA", 5) != 0) return stop(0, "wrong magic (not \"VOLPA\")");
-  if (!source.Read(header + 5, 2)) return stop(5, "the file ends inside the version");
-  uint16_t version = u16(header + 5);
-  if (version > 511) return stop(5, "version " + std::to_string(version) + " is above 511");
-  if (!source.Read(header + 7, 4)) return stop(7, "the file ends inside the entry count");
-  dir.declaredCount = i32(header + 7);
-
-  // Entries are read one by one, never reserved by the count: a damaged
-  // count can only make the reading stop at the end of the file.
-  std::array<uint8_t, 255> extra{};
-  for (int32_t i = 0; i < dir.declaredCount; ++i) {
-    int64_t entryStart = source.Position();
-    std::string which = "entry " + std::to_string(i + 1) + " of " + std::to_string(dir.declaredCount);
-    uint8_t fields[11];
-    if (!source.Read(fields, 11)) return stop(entryStart, which + ": the file ends inside its header");
-    uint8_t headerLength = fields[0];
-    archiveEntry entry;
-    entry.offset = i32(fields + 1);
-    entry.size = i32(fields + 5);
-    uint16_t nameLength = u16(fields + 9);
-    if (headerLength > 10 && !source.Read(extra.data(), size_t(headerLength - 10)))
-      return stop(entryStart, which + ": the file ends inside its extra header bytes");
-    entry.name.resize(nameLength);
-    if (nameLength > 0 && !source.Read(entry.name.data(), nameLength))
-      return stop(entryStart, which + ": the file ends inside its name");
-    dir.entries.push_back(std::move(entry));
-  }
-  dir.complete = true;
-  dir.stoppedAt = source.Position();
-  return dir;
-}
 
 // ---- Module records ------------------------------------------------------
 
@@ -217,18 +62,7 @@ struct dataFileHandle {
   fileDescriptor disk;
   bool diskAtEnd = false;
   // Bytes [bufferStart, bufferStart + bufferCount) of the buffer are unread.
-  std::array<uint8_t, kBufferSize> buffer{};
-  int32_t bufferStart = 0;
-  int32_t bufferCount = 0;
-};
-
-struct rawFileHandle {
-  int32_t id = 0;
-  bool open = false;
-  bool writing = false;
-  bool writeFailed = false;
-  fileDescriptor file;
-  std::array<uint8_t, kBufferSize> buffer{};
+  std::array<uint8_t, kDiskBufferSize> buffer{};
   int32_t bufferStart = 0;
   int32_t bufferCount = 0;
 };
@@ -254,21 +88,13 @@ struct dataFileState {
   utilArrayString patches;
   std::vector<std::shared_ptr<memoryFile>> cache;
   std::vector<std::unique_ptr<dataFileHandle>> handles;
-  std::vector<std::unique_ptr<rawFileHandle>> raws;
   int32_t nextHandle = 1;
-  int32_t nextRaw = 1;
   std::map<std::string, folderListing> listings;
 };
 dataFileState g;
 
 dataFileHandle* FindHandle(int32_t id) {
   for (auto& h : g.handles)
-    if (h->id == id) return h->open ? h.get() : nullptr;
-  return nullptr;
-}
-
-rawFileHandle* FindRaw(int32_t id) {
-  for (auto& h : g.raws)
     if (h->id == id) return h->open ? h.get() : nullptr;
   return nullptr;
 }
@@ -366,11 +192,10 @@ void ReadArchives() {
     archiveInfo info;
     info.name = upper;
     info.path = g.gameFolder + onDisk[upper];
-    fileDescriptor fd = OpenForReading(info.path);
+    fileDescriptor fd = DiskFileOpenForReading(info.path);
     if (!fd) continue;
-    info.fileSize = FileSizeOf(fd.get());
-    fileSource source(fd.get());
-    archiveDirectory dir = ParseDirectory(source);
+    info.fileSize = DiskFileSize(fd.get());
+    archiveDirectory dir = ArchiveReadDirectory(fd.get());
     int32_t archive = int32_t(g.archives.size());
     for (archiveEntry& e : dir.entries) {
       archiveFileInfo entry;
@@ -420,7 +245,7 @@ int32_t OpenResolved(const std::string& resolved) {
 
   if (const archiveFileInfo* entry = FindInIndex(UtilUpperCase(resolved))) {
     archiveInfo& archive = g.archives[size_t(entry->archive)];
-    if (archive.openCount == 0) archive.file = OpenForReading(archive.path);
+    if (archive.openCount == 0) archive.file = DiskFileOpenForReading(archive.path);
     if (archive.file) {
       ++archive.openCount;
       auto h = std::make_unique<dataFileHandle>();
@@ -435,10 +260,10 @@ int32_t OpenResolved(const std::string& resolved) {
 
   std::string path = DiskPathOf(resolved);
   if (path.empty()) return 0;
-  fileDescriptor fd = OpenForReading(path);
+  fileDescriptor fd = DiskFileOpenForReading(path);
   if (!fd) return 0;
   auto h = std::make_unique<dataFileHandle>();
-  h->size = ClampToInt32(FileSizeOf(fd.get()));
+  h->size = ClampToInt32(DiskFileSize(fd.get()));
   h->disk = std::move(fd);
   if (g.logLow) LogWrite("File \"" + resolved + "\" read from disk.");
   return AddHandle(std::move(h));
@@ -451,12 +276,12 @@ int32_t Fetch(dataFileHandle& h, uint8_t* destination, int32_t count) {
     int64_t left = h.startOffset + h.size - h.archiveReadPosition;
     if (left <= 0 || h.archiveReadPosition < 0) return 0;
     size_t want = size_t(std::min<int64_t>(count, left));
-    size_t got = ReadUpTo(g.archives[size_t(h.archive)].file.get(), destination, want, h.archiveReadPosition);
+    size_t got = DiskFileReadUpTo(g.archives[size_t(h.archive)].file.get(), destination, want, h.archiveReadPosition);
     h.archiveReadPosition += int64_t(got);
     return int32_t(got);
   }
   if (h.diskAtEnd) return 0;
-  size_t got = ReadUpTo(h.disk.get(), destination, size_t(count), -1);
+  size_t got = DiskFileReadUpTo(h.disk.get(), destination, size_t(count), -1);
   if (got < size_t(count)) h.diskAtEnd = true;
   return int32_t(got);
 }
@@ -465,7 +290,7 @@ void Refill(dataFileHandle& h) {
   if (h.bufferStart > 0 && h.bufferCount > 0)
     std::memmove(h.buffer.data(), h.buffer.data() + h.bufferStart, size_t(h.bufferCount));
   h.bufferStart = 0;
-  h.bufferCount += Fetch(h, h.buffer.data() + h.bufferCount, kBufferSize - h.bufferCount);
+  h.bufferCount += Fetch(h, h.buffer.data() + h.bufferCount, kDiskBufferSize - h.bufferCount);
 }
 
 void EmptyBuffer(dataFileHandle& h) {
@@ -479,7 +304,7 @@ bool HandleAtEnd(const dataFileHandle& h) {
   if (h.archive >= 0) return h.position >= h.size;
   if (h.diskAtEnd) return true;
   off_t at = ::lseek(h.disk.get(), 0, SEEK_CUR);
-  return at < 0 || int64_t(at) >= FileSizeOf(h.disk.get());
+  return at < 0 || int64_t(at) >= DiskFileSize(h.disk.get());
 }
 
 void CloseHandle(dataFileHandle& h) {
@@ -499,6 +324,7 @@ void CloseHandle(dataFileHandle& h) {
 
 void DataFileStart() {
   g = dataFileState{};
+  DataFileRawCloseAll();
   g.logLow = ParamPresent("-logLow");
   LogVersion("rynDataFile - Version 1.0");
   g.gameFolder = UtilGameFolder();
@@ -509,6 +335,7 @@ void DataFileStart() {
 void DataFileStop() {
   for (auto& h : g.handles) CloseHandle(*h);
   g = dataFileState{};
+  DataFileRawCloseAll();
 }
 
 // ---- Finding files on disk -------------------------------------------------
@@ -555,7 +382,7 @@ int32_t DataFileRead(int32_t handle, void* destination, int32_t count) {
   while (count > 0) {
     // With the buffer empty, whole buffers' worth go straight to the
     // destination: the same bytes, without copying them twice.
-    if (h->bufferCount == 0 && count >= kBufferSize) {
+    if (h->bufferCount == 0 && count >= kDiskBufferSize) {
       int32_t n = Fetch(*h, out + done, count);
       if (n == 0) break;
       done += n;
@@ -563,7 +390,7 @@ int32_t DataFileRead(int32_t handle, void* destination, int32_t count) {
       h->position += n;
       continue;
     }
-    if (h->bufferCount < kRefillBelow) Refill(*h);
+    if (h->bufferCount < kDiskRefillBelow) Refill(*h);
     if (h->bufferCount == 0) break;  // nothing left before the end
     int32_t take = std::min(h->bufferCount, count);
     std::memcpy(out + done, h->buffer.data() + h->bufferStart, size_t(take));
@@ -658,148 +485,11 @@ void DataFileUncache(const std::string& name) {
   g.cache.erase(it);
 }
 
-// ---- Raw disk files ----------------------------------------------------------
-
-namespace {
-
-int32_t AddRaw(fileDescriptor fd, bool writing) {
-  auto h = std::make_unique<rawFileHandle>();
-  h->id = g.nextRaw++;
-  h->open = true;
-  h->writing = writing;
-  h->file = std::move(fd);
-  g.raws.push_back(std::move(h));
-  return g.raws.back()->id;
-}
-
-bool RawAtEnd(const rawFileHandle& h) {
-  off_t at = ::lseek(h.file.get(), 0, SEEK_CUR);
-  return at < 0 || int64_t(at) >= FileSizeOf(h.file.get());
-}
-
-}  // namespace
-
-int32_t DataFileRawOpen(const std::string& path) {
-  fileDescriptor fd = OpenForReading(path);
-  return fd ? AddRaw(std::move(fd), false) : 0;
-}
-
-int32_t DataFileRawCreate(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  return fd >= 0 ? AddRaw(fileDescriptor(fd), true) : 0;
-}
-
-bool DataFileRawRead(int32_t handle, void* destination, int32_t count) {
-  rawFileHandle* h = FindRaw(handle);
-  if (!h) return false;
-  auto* out = static_cast<uint8_t*>(destination);
-  bool complete = true;
-  while (count > 0) {
-    if (h->bufferCount < kRefillBelow && !RawAtEnd(*h)) {
-      if (h->bufferStart > 0 && h->bufferCount > 0)
-        std::memmove(h->buffer.data(), h->buffer.data() + h->bufferStart, size_t(h->bufferCount));
-      h->bufferStart = 0;
-      h->bufferCount += int32_t(
-          ReadUpTo(h->file.get(), h->buffer.data() + h->bufferCount, size_t(kBufferSize - h->bufferCount), -1));
-    }
-    if (h->bufferCount < count && (RawAtEnd(*h) || h->bufferCount == 0)) {
-      complete = false;
-      count = h->bufferCount;
-    }
-    int32_t take = std::min(h->bufferCount, count);
-    if (take > 0) std::memcpy(out, h->buffer.data() + h->bufferStart, size_t(take));
-    out += take;
-    count -= take;
-    h->bufferStart += take;
-    h->bufferCount -= take;
-    if (h->bufferCount == 0) h->bufferStart = 0;
-  }
-  return complete;
-}
-
-bool DataFileRawWrite(int32_t handle, const void* source, int32_t count) {
-  rawFileHandle* h = FindRaw(handle);
-  if (!h || count < 0) return false;
-  const auto* at = static_cast<const uint8_t*>(source);
-  size_t left = size_t(count);
-  while (left > 0) {
-    ssize_t n = ::write(h->file.get(), at, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      h->writeFailed = true;
-      return false;
-    }
-    at += n;
-    left -= size_t(n);
-  }
-  return true;
-}
-
-bool DataFileRawSeek(int32_t handle, int32_t position) {
-  rawFileHandle* h = FindRaw(handle);
-  if (!h) return false;
-  h->bufferStart = 0;
-  h->bufferCount = 0;
-  if (position < 0 || ::lseek(h->file.get(), off_t(position), SEEK_SET) < 0) {
-    if (h->writing) h->writeFailed = true;
-    return false;
-  }
-  return true;
-}
-
-int32_t DataFileRawPosition(int32_t handle) {
-  rawFileHandle* h = FindRaw(handle);
-  if (!h) return -1;
-  off_t at = ::lseek(h->file.get(), 0, SEEK_CUR);
-  return at < 0 ? -1 : ClampToInt32(int64_t(at) - h->bufferCount);
-}
-
-int32_t DataFileRawSize(int32_t handle) {
-  rawFileHandle* h = FindRaw(handle);
-  return h ? ClampToInt32(FileSizeOf(h->file.get())) : 0;
-}
-
-bool DataFileRawEof(int32_t handle) {
-  rawFileHandle* h = FindRaw(handle);
-  if (!h) return true;
-  return h->bufferCount == 0 && RawAtEnd(*h);
-}
-
-void DataFileRawClose(int32_t handle) {
-  std::erase_if(g.raws, [&](const auto& h) { return h->id == handle; });
-}
-
-bool DataFileRawWriteFailed(int32_t handle) {
-  rawFileHandle* h = FindRaw(handle);
-  return !h || h->writeFailed;
-}
-
-bool DataFileRawSync(int32_t handle) {
-  rawFileHandle* h = FindRaw(handle);
-  return h && ::fsync(h->file.get()) == 0;
-}
-
 // ---- Other -----------------------------------------------------------------
 
 // The dynamic linker's own search (its cache, LD_LIBRARY_PATH, the system
 // folders) stands in for the folders a library is looked for in.
 bool DataFileFindInSearchPath(const std::string& fileName) { return PlatformLibraryPresent(fileName); }
-
-archiveDirectory DataFileReadArchiveDirectory(const std::string& path) {
-  fileDescriptor fd = OpenForReading(path);
-  if (!fd) {
-    archiveDirectory dir;
-    dir.problem = "the file cannot be opened";
-    return dir;
-  }
-  fileSource source(fd.get());
-  return ParseDirectory(source);
-}
-
-archiveDirectory DataFileParseArchiveDirectory(const void* data, size_t size) {
-  memorySource source(data, size);
-  return ParseDirectory(source);
-}
 
 std::optional<std::vector<uint8_t>> DataFileReadAll(const std::string& name) {
   int32_t file = DataFileOpen(name);

@@ -20,15 +20,18 @@
 // number is asked first, and a name found in it (on disk or in the index)
 // resolves to "PATCHnnnnnn\" + name.
 //
-// The raw functions read and write disk files by path (archive index, saved
-// games); DataFileFindInSearchPath tests whether a shared library is present.
+// The raw functions (framework/rynDiskFile.h) read and write disk files by
+// path (archive index, saved games); DataFileFindInSearchPath tests whether a
+// shared library is present.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-#include <vector>
+
+#include "framework/rynArchive.h"
+#include "framework/rynDiskFile.h"
 
 void DataFileStart();
 void DataFileStop();
@@ -47,21 +50,6 @@ void DataFileClose(int32_t handle);
 bool DataFileCache(const std::string& name);
 void DataFileUncache(const std::string& name);
 
-int32_t DataFileRawOpen(const std::string& path);
-int32_t DataFileRawCreate(const std::string& path);
-bool DataFileRawRead(int32_t handle, void* destination, int32_t count);
-bool DataFileRawWrite(int32_t handle, const void* source, int32_t count);
-bool DataFileRawSeek(int32_t handle, int32_t position);
-int32_t DataFileRawPosition(int32_t handle);
-int32_t DataFileRawSize(int32_t handle);
-bool DataFileRawEof(int32_t handle);
-void DataFileRawClose(int32_t handle);
-// True when a write or seek on a handle from DataFileRawCreate has failed
-// since it was created (also for an unknown handle): the file is incomplete.
-bool DataFileRawWriteFailed(int32_t handle);
-// Forces what was written to the disk; false when that fails or the handle
-// is unknown. Used before a finished file replaces an older one.
-bool DataFileRawSync(int32_t handle);
 
 bool DataFileFindInSearchPath(const std::string& fileName);
 
@@ -73,26 +61,3 @@ std::optional<std::vector<uint8_t>> DataFileReadAll(const std::string& name);
 // exactly or else ignoring case; empty when no such file or folder exists.
 // A folder of "/" (or a name starting with "/") walks from the root.
 std::string DataFileFindOnDisk(const std::string& folder, const std::string& name);
-
-// One entry of an archive's directory, as stored (name not upper-cased).
-struct archiveEntry {
-  std::string name;
-  int32_t offset = 0;
-  int32_t size = 0;
-};
-
-// An archive's directory as far as it could be read. A damaged archive keeps
-// the entries before the damage; stoppedAt is the byte offset of the field
-// that could not be read or failed its check, problem says what was wrong.
-struct archiveDirectory {
-  std::vector<archiveEntry> entries;
-  int32_t declaredCount = 0;
-  bool complete = false;
-  int64_t stoppedAt = 0;
-  std::string problem;
-};
-
-// Reads the directory of the archive file at path (not the game index).
-archiveDirectory DataFileReadArchiveDirectory(const std::string& path);
-// The same, from the archive's bytes in memory.
-archiveDirectory DataFileParseArchiveDirectory(const void* data, size_t size);
