@@ -6,75 +6,15 @@
 #include <optional>
 #include <set>
 
-#include "framework/rynBytes.h"
-#include "framework/rynDataFile.h"
 #include "framework/rynLog.h"
 #include "framework/rynUtilities.h"
 #include "graphics/rynGraphics.h"
+#include "graphics/rynModelMS3D.h"
+#include "graphics/rynModelTable.h"
 
 namespace {
 
-struct model {
-  modelId id = 0;
-  uint8_t type = 1;
-  std::string name;
-  modelVertex position;
-  float rotation = 0;
-  std::array<uint8_t, 4> colour{255, 255, 255, 255};
-  std::vector<modelVertex> vertices;
-  std::vector<modelVertex> savedVertices;
-  std::vector<modelTexCoord> texCoords;
-  std::vector<modelPolygon> polygons;
-  bool compiled = false;
-  bool editedSinceCompile = false;  // lists changed without clearing the compiled mark
-  GLuint displayList = 0;
-  bool listAllocated = false;
-};
-
-struct textureTile {
-  GLuint glName = 0;
-  int32_t width = 0;
-  int32_t height = 0;
-};
-
-struct texture {
-  textureId id = 0;
-  std::string name;
-  int32_t width = 0;
-  int32_t height = 0;
-  uint8_t bits = 0;
-  int32_t tileWidth = 0;
-  int32_t tileHeight = 0;
-  bool filter = false;
-  bool wrap = false;
-  bool tiled = true;  // false: one tile uploaded whole, without a border
-  std::vector<textureTile> tiles;
-  int32_t references = 0;
-  bool hasRegenerator = false;
-  textureRegenerator regenerator;
-};
-
-struct display {
-  displayId id = 0;
-  std::vector<model> models;  // ascending ids
-  std::vector<texture> textures;
-};
-
-struct modelState {
-  std::vector<display> displays;
-  modelId nextModel = 1;
-  textureId nextTexture = 1;
-  fontTextureRebuilder fontRebuilder;
-};
 modelState g;
-
-constexpr int kTile = 62;
-
-display* FindDisplay(displayId id) {
-  for (display& d : g.displays)
-    if (d.id == id) return &d;
-  return nullptr;
-}
 
 struct modelRef {
   display* owner = nullptr;
@@ -91,21 +31,6 @@ modelRef FindModel(modelId id) {
 }
 
 model* Find(modelId id) { return FindModel(id).m; }
-
-struct textureRef {
-  display* owner = nullptr;
-  size_t index = 0;
-  texture* t = nullptr;
-};
-
-textureRef FindTexture(textureId id) {
-  for (display& d : g.displays)
-    for (size_t i = 0; i < d.textures.size(); ++i)
-      if (d.textures[i].id == id) return {&d, i, &d.textures[i]};
-  return {};
-}
-
-texture* FindTex(textureId id) { return FindTexture(id).t; }
 
 std::string UpperExtension(const std::string& fileName) {
   size_t slash = fileName.find_last_of("\\/");
@@ -130,7 +55,7 @@ void EmitTriangles(const model& m) {
     if (textured) {
       const modelTexturePair& pair = p.textures.front();
       if (pair.texture != boundTexture || pair.tile != boundTile) {
-        if (texture* t = FindTex(pair.texture)) {
+        if (texture* t = ModelFindTex(pair.texture)) {
           close();
           if (pair.tile >= 0 && size_t(pair.tile) < t->tiles.size())
             glBindTexture(GL_TEXTURE_2D, t->tiles[size_t(pair.tile)].glName);
@@ -179,8 +104,8 @@ void DeleteList(model& m) {
 
 // Builds the image model over a tiled texture (see the header comment).
 modelId BuildImageModel(displayId display, textureId tex, int32_t w, int32_t h) {
-  int32_t columns = (w + kTile - 1) / kTile, rows = (h + kTile - 1) / kTile;
-  int32_t lastW = std::max(1, w - kTile * (columns - 1)), lastH = std::max(1, h - kTile * (rows - 1));
+  int32_t columns = (w + kModelTile - 1) / kModelTile, rows = (h + kModelTile - 1) / kModelTile;
+  int32_t lastW = std::max(1, w - kModelTile * (columns - 1)), lastH = std::max(1, h - kModelTile * (rows - 1));
   modelId id = ModelNew(display, 2);
   if (id == 0) return 0;
   model* m = Find(id);
@@ -188,8 +113,8 @@ modelId BuildImageModel(displayId display, textureId tex, int32_t w, int32_t h) 
   for (int32_t r = 0; r < rows; ++r) {
     for (int32_t c = 0; c < columns; ++c, ++k) {
       bool lastColumn = c == columns - 1, lastRow = r == rows - 1;
-      float x0 = float(kTile * c), y0 = float(kTile * r);
-      float tw = float(lastColumn ? lastW : kTile), th = float(lastRow ? lastH : kTile);
+      float x0 = float(kModelTile * c), y0 = float(kModelTile * r);
+      float tw = float(lastColumn ? lastW : kModelTile), th = float(lastRow ? lastH : kModelTile);
       float u1 = lastColumn ? float(lastW + 1) / 64.0f : 63.0f / 64.0f;
       float v1 = lastRow ? float(lastH + 1) / 64.0f : 63.0f / 64.0f;
       const float e = 1.0f / 64.0f;
@@ -214,99 +139,28 @@ modelId BuildImageModel(displayId display, textureId tex, int32_t w, int32_t h) 
   return id;
 }
 
-// Reads the mesh after its header into a new model on the display; the
-// failure message when it stops early (the model made so far stays).
-std::string ReadMS3D(byteReader& in, displayId display, modelId& id) {
-  uint16_t vertices = in.U16();
-  if (!in.ok()) return "Unable to read vertex count.";
-  id = ModelNew(display, 2);
-  for (int32_t i = 0; i < vertices; ++i) {
-    in.Skip(1);
-    modelVertex v{in.F32(), in.F32(), in.F32()};
-    in.Skip(2);
-    if (!in.ok()) return "Unable to read vertex " + std::to_string(i + 1) + " data.";
-    ModelSetVertex(id, i, v);
-  }
-  uint16_t faces = in.U16();
-  if (!in.ok()) return "Unable to read face count.";
-  for (int32_t i = 0; i < faces; ++i) {
-    in.Skip(2);
-    modelPolygon p;
-    for (int c = 0; c < 3; ++c) p.corners[size_t(c)].vertex = in.U16();
-    in.Skip(9 * 4 + 6 * 4 + 2);
-    if (!in.ok()) return "Unable to read face " + std::to_string(i + 1) + " data.";
-    ModelSetPolygon(id, i, p);
-  }
-  uint16_t meshes = in.U16();
-  if (!in.ok()) return "Unable to read mesh count.";
-  for (int32_t n = 1; n <= meshes; ++n) {
-    in.Skip(1 + 32);
-    uint16_t count = in.U16();
-    if (!in.ok()) return "Unable to read mesh " + std::to_string(n) + " data.";
-    for (int32_t k = 1; k <= count; ++k) {
-      in.Skip(2);
-      if (!in.ok()) return "Unable to read mesh " + std::to_string(n) + " vertex " + std::to_string(k) + " data.";
-    }
-    in.Skip(1);
-    if (!in.ok()) return "Unable to read material for mesh " + std::to_string(n) + ".";
-  }
-  uint16_t materials = in.U16();
-  if (!in.ok()) return "Unable to read material count.";
-  for (int32_t n = 1; n <= materials; ++n) {
-    in.Skip(361);
-    if (!in.ok()) return "Unable to read material " + std::to_string(n) + " data.";
-  }
+}  // namespace
+
+// --- What the textures share.
+
+modelState& ModelTable() { return g; }
+
+display* ModelFindDisplay(displayId id) {
+  for (display& d : g.displays)
+    if (d.id == id) return &d;
+  return nullptr;
+}
+
+textureRef ModelFindTexture(textureId id) {
+  for (display& d : g.displays)
+    for (size_t i = 0; i < d.textures.size(); ++i)
+      if (d.textures[i].id == id) return {&d, i, &d.textures[i]};
   return {};
 }
 
-// Uploads an image whole into the texture's single tile.
-void UploadWhole(texture& t, const imageData& image) {
-  if (t.tiles.empty()) return;
-  ModelTextureUploadTile(t.id, 0, image.pixels);
-}
+texture* ModelFindTex(textureId id) { return ModelFindTexture(id).t; }
 
-// Cuts and uploads every tile of a tiled texture from the image, keeping the
-// tiles' block sizes.
-void UploadTiles(texture& t, const imageData& image) {
-  std::vector<uint32_t> buffer;
-  int32_t x = 0, y = 0;
-  for (size_t i = 0; i < t.tiles.size(); ++i) {
-    ModelTextureCutTile(image, x, y, buffer, t.tileHeight, t.tileWidth);
-    ModelTextureUploadTile(t.id, int32_t(i), buffer);
-    x += t.tileWidth - 2;
-    if (x >= t.width) {
-      y += t.tileHeight - 2;
-      x = 0;
-    }
-  }
-}
-
-bool UsableImage(const imageData* image) {
-  return image && !image->failed && image->width > 0 && image->height > 0 &&
-         image->pixels.size() >= size_t(image->width) * size_t(image->height);
-}
-
-void RebuildImageTexture(texture& t) {
-  imageLink image;
-  if (t.hasRegenerator) {
-    imageData* frame = ImageNew(image);
-    t.regenerator(t.id, *frame);
-  } else {
-    ImageLoad(t.name, image);
-  }
-  if (!UsableImage(image.get())) {
-    LogError("ModelAssetsRecompile - Unable to rebuild image \"" + t.name + "\" for model.");
-  } else if (t.tiled) {
-    UploadTiles(t, *image);
-  } else if (image->width == t.width && image->height == t.height) {
-    UploadWhole(t, *image);
-  } else {
-    LogError("ModelAssetsRecompile - Unable to rebuild image \"" + t.name + "\" for model.");
-  }
-  ImageFree(image);
-}
-
-}  // namespace
+// --- Models.
 
 void ModelStart() {
   LogVersion("rynModel - Version Alpha.0");
@@ -324,18 +178,18 @@ void ModelStop() {
 void ModelSetFontRebuilder(fontTextureRebuilder rebuilder) { g.fontRebuilder = std::move(rebuilder); }
 
 void ModelDisplayAdd(displayId id) {
-  if (FindDisplay(id)) return;
+  if (ModelFindDisplay(id)) return;
   display d;
   d.id = id;
   g.displays.push_back(std::move(d));
 }
 
 void ModelDisplayRemove(displayId id) {
-  display* d = FindDisplay(id);
+  display* d = ModelFindDisplay(id);
   if (!d) return;
   while (!d->models.empty()) {
     ModelDelete(d->models.front().id);
-    d = FindDisplay(id);
+    d = ModelFindDisplay(id);
   }
   bool current = GraphicsDisplayMakeCurrent(id);
   for (texture& t : d->textures)
@@ -344,8 +198,10 @@ void ModelDisplayRemove(displayId id) {
   std::erase_if(g.displays, [&](const display& x) { return x.id == id; });
 }
 
+bool ModelDisplayKnown(displayId id) { return ModelFindDisplay(id) != nullptr; }
+
 modelId ModelNew(displayId id, uint8_t type) {
-  display* d = FindDisplay(id);
+  display* d = ModelFindDisplay(id);
   if (!d) return 0;
   if (type != 1 && type != 2) {
     LogError("ModelNew - Invalid model type \"" + std::to_string(type) + "\".  Model not created.");
@@ -367,13 +223,13 @@ modelId ModelOpen(displayId display, const std::string& fileName, bool filter) {
 }
 
 modelId ModelOpenImage(displayId id, const std::string& fileName, bool filter) {
-  if (!FindDisplay(id)) {
+  if (!ModelFindDisplay(id)) {
     LogError("ModelOpenImage - Invalid display ID \"" + std::to_string(id) + "\".");
     return -1;
   }
   textureId tex = ModelTextureOpen(id, fileName, true, false, filter);
   if (tex == -1) return -1;
-  texture* t = FindTex(tex);
+  texture* t = ModelFindTex(tex);
   modelId m = BuildImageModel(id, tex, t->width, t->height);
   ModelSetName(m, fileName);
   return m;
@@ -381,52 +237,16 @@ modelId ModelOpenImage(displayId id, const std::string& fileName, bool filter) {
 
 modelId ModelOpenImage(displayId id, const imageData* image, textureRegenerator regenerator, bool filter) {
   if (!image) return -1;
-  if (!FindDisplay(id)) {
+  if (!ModelFindDisplay(id)) {
     LogError("ModelOpenImage - Invalid display ID \"" + std::to_string(id) + "\".");
     return -1;
   }
   textureId tex = ModelTextureExtract(id, image, true, false, filter);
   if (tex == -1) return -1;
   ModelTextureSetRegenerator(tex, std::move(regenerator));
-  texture* t = FindTex(tex);
+  texture* t = ModelFindTex(tex);
   modelId m = BuildImageModel(id, tex, t->width, t->height);
   ModelSetName(m, image->name);
-  return m;
-}
-
-modelId ModelOpenMS3D(displayId id, const std::string& fileName) {
-  if (!FindDisplay(id)) {
-    LogError("ModelOpenMS3D - Invalid display ID \"" + std::to_string(id) + "\".");
-    return -1;
-  }
-  std::optional<std::vector<uint8_t>> bytes = DataFileReadAll(fileName);
-  if (!bytes) {
-    LogError("ModelOpenMS3D - Unable to open file \"" + fileName + "\".");
-    return -1;
-  }
-  byteReader in(*bytes);
-  std::string magic = in.Text(10);
-  int32_t version = in.I32();
-  if (!in.ok()) {
-    LogError("ModelOpenMS3D - Unable to read file header.");
-    return -1;
-  }
-  if (magic != "MS3D000000") {
-    LogError("ModelOpenMS3D - Invalid file header.");
-    return -1;
-  }
-  if (version != 3 && version != 4) {
-    LogError("ModelOpenMS3D - Unsupported file version " + std::to_string(version) + ".");
-    return -1;
-  }
-  modelId m = 0;
-  std::string failure = ReadMS3D(in, id, m);
-  if (!failure.empty()) {
-    LogError("ModelOpenMS3D - " + failure);
-    return -1;
-  }
-  ModelSetName(m, fileName);
-  ModelCompile(m);
   return m;
 }
 
@@ -607,7 +427,7 @@ bool Opaque(const model& m) {
     if (p.textures.empty()) return false;
     const textureId id = p.textures.front().texture;
     if (id == checked) continue;
-    const texture* t = FindTex(id);
+    const texture* t = ModelFindTex(id);
     if (!t || t->bits != 24 || t->filter) return false;
     checked = id;
   }
@@ -660,7 +480,7 @@ struct placedBatch {
   }
   const texture* Texture(textureId id) {
     if (id != lastId) {
-      last = FindTex(id);
+      last = ModelFindTex(id);
       lastId = id;
     }
     return last;
@@ -824,16 +644,16 @@ void ModelAssetsRecompile() {
     std::vector<textureId> textures;
     for (const texture& t : g.displays[di].textures) textures.push_back(t.id);
     for (textureId tid : textures) {
-      texture* t = FindTex(tid);
+      texture* t = ModelFindTex(tid);
       if (!t) continue;
       if (UpperExtension(t->name) == ".FOT") {
         if (!g.fontRebuilder || !g.fontRebuilder(id, tid)) LogError("ModelAssetsRecompile - Could not reread font file.");
         continue;
       }
       for (size_t i = 0; i < t->tiles.size(); ++i) ModelTextureRenewTile(tid, int32_t(i));
-      RebuildImageTexture(*t);
+      TextureRebuildImage(*t);
     }
-    display* d = FindDisplay(id);
+    display* d = ModelFindDisplay(id);
     if (!d) continue;
     std::vector<modelId> models;
     for (const model& m : d->models)
@@ -869,217 +689,3 @@ bool ModelIsCompiled(modelId id) {
   return m && m->compiled;
 }
 
-textureId ModelTextureOpen(displayId id, const std::string& fileName, bool tiled, bool wrap, bool filter) {
-  display* d = FindDisplay(id);
-  if (!d) return -1;
-  int32_t at = ModelTextureFindByName(id, fileName);
-  if (at >= 0) {
-    d->textures[size_t(at)].references += 1;
-    return d->textures[size_t(at)].id;
-  }
-  imageLink image;
-  ImageLoad(fileName, image);
-  if (image) image->name = fileName;
-  textureId result = ModelTextureExtract(id, image.get(), tiled, wrap, filter);
-  ImageFree(image);
-  return result;
-}
-
-textureId ModelTextureExtract(displayId id, const imageData* image, bool tiled, bool wrap, bool filter) {
-  if (!FindDisplay(id)) return -1;
-  if (!UsableImage(image)) {
-    LogError("ModelTextureExtract - Unable to extract image \"" + (image ? image->name : std::string()) +
-             "\" for model.");
-    return -1;
-  }
-  int32_t w = image->width, h = image->height;
-  textureId tid = ModelTextureNew(id);
-  texture* t = FindTex(tid);
-  t->name = image->name;
-  t->width = w;
-  t->height = h;
-  t->bits = image->bitsPerPixel;
-  t->filter = filter;
-  t->references = 1;
-  t->tiled = tiled;
-  if (!tiled) {
-    t->tileWidth = w;
-    t->tileHeight = h;
-    t->wrap = wrap;
-    int32_t tile = ModelTextureAddTile(tid);
-    t = FindTex(tid);
-    if (tile >= 0) {
-      t->tiles[size_t(tile)].width = w;
-      t->tiles[size_t(tile)].height = h;
-      UploadWhole(*t, *image);
-    }
-    return tid;
-  }
-  int32_t columns = (w + kTile - 1) / kTile, rows = (h + kTile - 1) / kTile;
-  int32_t lastW = std::max(1, w - kTile * (columns - 1)), lastH = std::max(1, h - kTile * (rows - 1));
-  t->tileWidth = 64;
-  t->tileHeight = 64;
-  t->wrap = false;
-  std::vector<uint32_t> buffer;
-  for (int32_t i = 0; i < rows; ++i) {
-    for (int32_t j = 0; j < columns; ++j) {
-      ModelTextureCutTile(*image, kTile * j, kTile * i, buffer, 64, 64);
-      int32_t tile = ModelTextureAddTile(tid);
-      t = FindTex(tid);
-      if (tile < 0) continue;
-      t->tiles[size_t(tile)].width = j == columns - 1 ? lastW : kTile;
-      t->tiles[size_t(tile)].height = i == rows - 1 ? lastH : kTile;
-      ModelTextureUploadTile(tid, tile, buffer);
-    }
-  }
-  return tid;
-}
-
-textureId ModelTextureNew(displayId id) {
-  display* d = FindDisplay(id);
-  if (!d) return -1;
-  texture t;
-  t.id = g.nextTexture++;
-  d->textures.push_back(std::move(t));
-  return d->textures.back().id;
-}
-
-int32_t ModelTextureAddTile(textureId id) {
-  textureRef r = FindTexture(id);
-  if (!r.t || !GraphicsDisplayMakeCurrent(r.owner->id)) return -1;
-  textureTile tile;
-  glGenTextures(1, &tile.glName);
-  r.t->tiles.push_back(tile);
-  return int32_t(r.t->tiles.size()) - 1;
-}
-
-void ModelTextureRenewTile(textureId id, int32_t tile) {
-  textureRef r = FindTexture(id);
-  if (!r.t || tile < 0 || size_t(tile) >= r.t->tiles.size() || !GraphicsDisplayMakeCurrent(r.owner->id)) return;
-  glGenTextures(1, &r.t->tiles[size_t(tile)].glName);
-}
-
-void ModelTextureUploadTile(textureId id, int32_t tile, const std::vector<uint32_t>& pixels) {
-  textureRef r = FindTexture(id);
-  if (!r.t || tile < 0 || size_t(tile) >= r.t->tiles.size() || !GraphicsDisplayMakeCurrent(r.owner->id)) return;
-  const texture& t = *r.t;
-  size_t count = size_t(t.tileWidth) * size_t(t.tileHeight);
-  if (pixels.size() < count) return;
-  bool alpha = t.bits == 32;
-  std::vector<uint8_t> bytes;
-  bytes.reserve(count * (alpha ? 4 : 3));
-  for (size_t i = 0; i < count; ++i) {
-    uint32_t p = pixels[i];
-    bytes.push_back(uint8_t(p >> 16));
-    bytes.push_back(uint8_t(p >> 8));
-    bytes.push_back(uint8_t(p));
-    if (alpha) bytes.push_back(uint8_t(p >> 24));
-  }
-  glBindTexture(GL_TEXTURE_2D, t.tiles[size_t(tile)].glName);
-  GLint filter = t.filter ? GL_LINEAR : GL_NEAREST;
-  GLint wrap = t.wrap ? GL_REPEAT : GL_CLAMP;
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  GLenum format = alpha ? GL_RGBA : GL_RGB;
-  glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), t.tileWidth, t.tileHeight, 0, format, GL_UNSIGNED_BYTE,
-               bytes.data());
-}
-
-void ModelTextureRelease(textureId id) {
-  textureRef r = FindTexture(id);
-  if (!r.t) return;
-  if (--r.t->references >= 1) return;
-  if (GraphicsDisplayMakeCurrent(r.owner->id))
-    for (textureTile& tile : r.t->tiles)
-      if (tile.glName) glDeleteTextures(1, &tile.glName);
-  r.owner->textures.erase(r.owner->textures.begin() + long(r.index));
-}
-
-void ModelTextureAddRef(textureId id) {
-  if (texture* t = FindTex(id)) t->references += 1;
-}
-
-int32_t ModelTextureFindByName(displayId id, const std::string& name) {
-  display* d = FindDisplay(id);
-  if (!d) return -1;
-  std::string upper = UtilUpperCase(name);
-  for (size_t i = 0; i < d->textures.size(); ++i)
-    if (UtilUpperCase(d->textures[i].name) == upper) return int32_t(i);
-  return -1;
-}
-
-void ModelTextureGetSize(textureId id, int32_t& width, int32_t& height) {
-  texture* t = FindTex(id);
-  width = t ? t->width : 0;
-  height = t ? t->height : 0;
-}
-
-void ModelTextureSetName(textureId id, const std::string& name) {
-  if (texture* t = FindTex(id)) t->name = name;
-}
-void ModelTextureSetBits(textureId id, uint8_t bits) {
-  if (texture* t = FindTex(id)) t->bits = bits;
-}
-void ModelTextureSetFilter(textureId id, bool filter) {
-  if (texture* t = FindTex(id)) t->filter = filter;
-}
-void ModelTextureSetWrap(textureId id, bool wrap) {
-  if (texture* t = FindTex(id)) t->wrap = wrap;
-}
-void ModelTextureSetTileSize(textureId id, int32_t tileWidth, int32_t tileHeight) {
-  if (texture* t = FindTex(id)) {
-    t->tileWidth = tileWidth;
-    t->tileHeight = tileHeight;
-  }
-}
-void ModelTextureSetRegenerator(textureId id, textureRegenerator regenerator) {
-  if (texture* t = FindTex(id)) {
-    t->regenerator = std::move(regenerator);
-    t->hasRegenerator = bool(t->regenerator);
-  }
-}
-
-void ModelTextureCutTile(const imageData& image, int32_t x, int32_t y, std::vector<uint32_t>& buffer,
-                         int32_t tileHeight, int32_t tileWidth) {
-  buffer.assign(size_t(std::max(0, tileWidth)) * size_t(std::max(0, tileHeight)), 0);
-  int32_t w = image.width, h = image.height;
-  if (w <= 0 || h <= 0 || tileWidth < 3 || tileHeight < 3 || x < 0 || y < 0 || x >= w || y >= h ||
-      image.pixels.size() < size_t(w) * size_t(h))
-    return;
-  int32_t xe = std::min(x + tileWidth - 3, w - 1), ye = std::min(y + tileHeight - 3, h - 1);
-  int32_t bw = xe - x + 1, bh = ye - y + 1;
-  auto at = [&](int32_t col, int32_t row) -> uint32_t& { return buffer[size_t(row) * size_t(tileWidth) + size_t(col)]; };
-  for (int32_t r = 0; r < bh; ++r)
-    for (int32_t c = 0; c < bw; ++c) at(1 + c, 1 + r) = image.pixels[size_t(y + r) * size_t(w) + size_t(x + c)];
-  for (int32_t c = 1; c <= bw; ++c) {
-    at(c, 0) = at(c, 1);
-    at(c, bh + 1) = at(c, bh);
-  }
-  for (int32_t r = 1; r <= bh; ++r) {
-    at(0, r) = at(1, r);
-    at(bw + 1, r) = at(bw, r);
-  }
-  at(0, 0) = at(1, 0);
-  at(bw + 1, 0) = at(bw, 0);
-  at(0, bh + 1) = at(1, bh + 1);
-  at(bw + 1, bh + 1) = at(bw, bh + 1);
-}
-
-textureId ModelTextureIdAt(displayId id, int32_t index) {
-  display* d = FindDisplay(id);
-  if (!d || index < 0 || size_t(index) >= d->textures.size()) return -1;
-  return d->textures[size_t(index)].id;
-}
-
-int32_t ModelTextureReferences(textureId id) {
-  texture* t = FindTex(id);
-  return t ? t->references : 0;
-}
-
-int32_t ModelTextureTileCount(textureId id) {
-  texture* t = FindTex(id);
-  return t ? int32_t(t->tiles.size()) : 0;
-}

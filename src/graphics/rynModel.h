@@ -70,11 +70,12 @@ void ModelStop();
 void ModelDisplayAdd(displayId display);
 void ModelDisplayRemove(displayId display);
 
+// True while the display is registered with the models.
+bool ModelDisplayKnown(displayId display);
 modelId ModelNew(displayId display, uint8_t type);
 modelId ModelOpen(displayId display, const std::string& fileName, bool filter = false);
 modelId ModelOpenImage(displayId display, const std::string& fileName, bool filter);
 modelId ModelOpenImage(displayId display, const imageData* image, textureRegenerator regenerator, bool filter);
-modelId ModelOpenMS3D(displayId display, const std::string& fileName);
 
 void ModelSetVertex(modelId id, int32_t index, modelVertex vertex);
 modelVertex ModelGetVertex(modelId id, int32_t index);
@@ -136,30 +137,7 @@ int32_t ModelVertexCount(modelId id);
 int32_t ModelPolygonCount(modelId id);
 bool ModelIsCompiled(modelId id);
 
-// Textures.
-textureId ModelTextureOpen(displayId display, const std::string& fileName, bool tiled, bool wrap, bool filter);
-textureId ModelTextureExtract(displayId display, const imageData* image, bool tiled, bool wrap, bool filter);
-textureId ModelTextureNew(displayId display);
-int32_t ModelTextureAddTile(textureId id);
-void ModelTextureUploadTile(textureId id, int32_t tile, const std::vector<uint32_t>& pixels);
-void ModelTextureRelease(textureId id);
-void ModelTextureAddRef(textureId id);
-int32_t ModelTextureFindByName(displayId display, const std::string& name);
-void ModelTextureGetSize(textureId id, int32_t& width, int32_t& height);
-void ModelTextureSetName(textureId id, const std::string& name);
-void ModelTextureSetBits(textureId id, uint8_t bits);
-void ModelTextureSetFilter(textureId id, bool filter);
-void ModelTextureSetWrap(textureId id, bool wrap);
-void ModelTextureSetTileSize(textureId id, int32_t tileWidth, int32_t tileHeight);
-void ModelTextureSetRegenerator(textureId id, textureRegenerator regenerator);
-void ModelTextureCutTile(const imageData& image, int32_t x, int32_t y, std::vector<uint32_t>& buffer,
-                         int32_t tileHeight, int32_t tileWidth);
-// The id of the texture at a position of a display's list, or -1; its
-// references (0 for an unknown id); its number of tiles.
-textureId ModelTextureIdAt(displayId display, int32_t index);
-int32_t ModelTextureReferences(textureId id);
-int32_t ModelTextureTileCount(textureId id);
-// Generates a new GL texture name for a tile whose old one is gone.
-void ModelTextureRenewTile(textureId id, int32_t tile);
-
 void ModelSetFontRebuilder(fontTextureRebuilder rebuilder);
+
+// The texture functions (ModelTexture*) are declared with the textures.
+#include "graphics/rynTexture.h"  // IWYU pragma: export
