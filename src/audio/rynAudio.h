@@ -33,6 +33,9 @@
 #include <memory>
 #include <string>
 
+#include "audio/rynAudioOgg.h"
+#include "audio/rynAudioWav.h"
+
 // Volume categories.
 constexpr uint8_t kAudioCategoryMusic = 0;
 constexpr uint8_t kAudioCategoryVoice = 1;
@@ -112,18 +115,6 @@ void AudioVolumeUpdate();
 void AudioSettingsLoad();
 void AudioSettingsSave();
 
-// Ogg Vorbis reader. Open returns success and sets id to the new sound
-// (-1 when none was created); the others take the sound's table index.
-bool AudioOggOpen(const std::string& fileName, int32_t& id);
-bool AudioOggBufferData(int32_t index, uint32_t buffer);
-bool AudioOggSeekData(int32_t index);
-int32_t AudioOggGetMS(const std::string& fileName);
-
-// WAV reader, likewise.
-bool AudioWavOpen(const std::string& fileName, int32_t& id);
-bool AudioWavBufferData(int32_t index, uint32_t buffer);
-void AudioWavSeekData(int32_t index);
-int32_t AudioWavGetMS(const std::string& fileName);
 
 // Inspection, for the toolkit and tests.
 bool AudioEnabled();
