@@ -70,5 +70,5 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The media libraries are loaded at run time rather than linked
 # (src/platform/PlatformLibrary.h), so dpkg-shlibdeps cannot see them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libsdl2-2.0-0, libopenal1, libvorbisfile3, libx11-6, libxext6, libfreetype6, libgl1, libgl1-mesa-dri | libgl1-amber-dri")
+    "libsdl2-2.0-0, libopenal1, libvorbisfile3, libx11-6, libxext6, libfreetype6, libpng16-16, libgl1, libgl1-mesa-dri | libgl1-amber-dri")
 include(CPack)

@@ -7,7 +7,7 @@ HL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # benchmarks need.
 HL_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libsdl2-dev libx11-dev libxext-dev libgl-dev libgl1-mesa-dri libopenal-dev libopenal1 libvorbis-dev
-  libfreetype-dev fonts-dejavu-core libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libfreetype-dev libpng-dev fonts-dejavu-core libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick libjpeg-turbo-progs libjpeg62-turbo-dev sox vorbis-tools espeak-ng)
 HL_TEST_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick libjpeg-turbo-progs giflib-tools
   vorbis-tools sox lua5.4 desktop-file-utils appstream man-db dpkg-dev xfonts-base)

@@ -14,11 +14,11 @@
 //
 // find walks a stand-in agent from (X1, Y1) to (X2, Y2) as the game would
 // and prints the points of its path, or the game's message.
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "framework/rynUtilities.h"
@@ -28,6 +28,7 @@
 #include "game/GameWalk.h"
 #include "graphics/rynMat.h"
 #include "hlcCommand.h"
+#include "image/rynImagePNG.h"
 #include "pathCheck.h"
 
 namespace {
@@ -79,72 +80,6 @@ struct picture {
       for (int x = -3; x <= 3; ++x) Set(int64_t(p.x) + x, int64_t(p.y) + y, c);
   }
 };
-
-uint32_t Crc(const uint8_t* data, size_t n, uint32_t crc = 0) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  crc = ~crc;
-  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
-
-void Big32(std::string& s, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) s += char(v >> shift);
-}
-
-void Chunk(std::string& out, const char* type, const std::string& data) {
-  Big32(out, uint32_t(data.size()));
-  std::string body = std::string(type, 4) + data;
-  out += body;
-  Big32(out, Crc(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
-}
-
-// A PNG with stored (uncompressed) deflate blocks: no compression library.
-std::string Png(const picture& p) {
-  std::string raw;
-  for (int32_t y = 0; y < p.height; ++y) {
-    raw += char(0);
-    for (int32_t x = 0; x < p.width; ++x) {
-      uint32_t c = p.pixels[size_t(y) * size_t(p.width) + size_t(x)];
-      raw += char(c >> 16);
-      raw += char(c >> 8);
-      raw += char(c);
-    }
-  }
-  std::string z{char(0x78), char(0x01)};
-  for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
-    const size_t n = std::min<size_t>(65535, raw.size() - at);
-    z += char(at + n >= raw.size() ? 1 : 0);
-    z += char(n & 0xFF);
-    z += char(n >> 8);
-    z += char(~n & 0xFF);
-    z += char((~n >> 8) & 0xFF);
-    z.append(raw, at, n);
-    if (raw.empty()) break;
-  }
-  uint32_t a = 1, b = 0;
-  for (unsigned char c : raw) {
-    a = (a + c) % 65521;
-    b = (b + a) % 65521;
-  }
-  Big32(z, b << 16 | a);
-  std::string out = "\x89PNG\r\n\x1a\n";
-  std::string header;
-  Big32(header, uint32_t(p.width));
-  Big32(header, uint32_t(p.height));
-  header += std::string{char(8), char(2), char(0), char(0), char(0)};
-  Chunk(out, "IHDR", header);
-  Chunk(out, "IDAT", z);
-  Chunk(out, "IEND", "");
-  return out;
-}
 
 std::string Pam(const picture& p) {
   std::string out = "P7\nWIDTH " + std::to_string(p.width) + "\nHEIGHT " + std::to_string(p.height) +
@@ -207,7 +142,11 @@ int Check(const std::string& roomFolder, const std::string& pictureOut) {
   for (const std::string& line : problems) std::printf("%s\n", line.c_str());
   std::printf("%zu nodes, %zu links, %zu problems\n", nodes, links, problems.size());
   if (!pictureOut.empty()) {
-    const std::string bytes = ext == ".PNG" ? Png(p) : Pam(p);
+    std::string problem;
+    const std::optional<std::string> png = ext == ".PNG" ? ImagePngEncode(p.pixels, p.width, p.height, false, problem)
+                                                         : std::nullopt;
+    if (ext == ".PNG" && !png) return HlcFail("path", "cannot make the picture: " + problem);
+    const std::string bytes = png ? *png : Pam(p);
     std::ofstream out(pictureOut, std::ios::binary);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     if (!out) return HlcFail("path", "cannot write " + pictureOut);
