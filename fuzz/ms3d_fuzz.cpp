@@ -11,6 +11,7 @@
 #include "framework/rynLog.h"
 #include "framework/rynUtilities.h"
 #include "graphics/rynModel.h"
+#include "graphics/rynModelMS3D.h"
 
 namespace {
 

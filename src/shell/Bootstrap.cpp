@@ -16,6 +16,7 @@
 #include "image/rynImageGIF.h"
 #include "image/rynImageJPG.h"
 #include "input/rynInput.h"
+#include "shell/GameMain.h"
 #include "shell/UntRender.h"
 #include "script/rynScript.h"
 #include "state/rynState.h"
@@ -49,6 +50,7 @@ constexpr moduleSteps kModules[] = {
     {StateStart, StateStop, kModulesGame},
     {ScriptInit, ScriptShutdown, kModulesGame},
     {GameLayerReset, GameLayerReset, kModulesGame},
+    {GameMainStart, GameMainStop, kModulesGame},
 };
 
 // The groups that were started, so that stopping matches.

@@ -57,9 +57,18 @@ void ResetDisplays(bool fullscreen) {
 
 }  // namespace
 
-bool GameInit() {
+void GameMainStart() {
   g = gameMainState{};
   GameShellSet({PrimaryDisplay, ResetDisplays, MainThreadDisplayResize});
+}
+
+void GameMainStop() {
+  GameShellSet({});
+  g = gameMainState{};
+}
+
+bool GameInit() {
+  g = gameMainState{};
   FrameLogStart();
   GameLayerReset();
   std::srand(unsigned(std::time(nullptr)));

@@ -11,9 +11,9 @@
 // another one. A full-screen game that loses the focus gives the desktop back
 // and minimises (GameDisplayRelease); restoring it rebuilds the displays.
 //
-// At the start it hands the game layer what the game asks of the program
+// Its module start hands the game layer what the game asks of the program
 // (game/GameShell.h): the primary display, the display switch, a window's
-// new size.
+// new size; its stop takes them back.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,8 @@
 #include "game/GameShell.h"
 #include "game/GameStates.h"
 
+void GameMainStart();
+void GameMainStop();
 bool GameInit();
 void GameDisplayRelease();
 int32_t GamePrimaryMonitor();

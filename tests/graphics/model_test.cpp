@@ -1,5 +1,6 @@
 // Models and textures drawn in a real window under Xvfb and read back.
 #include "graphics/rynModel.h"
+#include "graphics/rynModelMS3D.h"
 
 #include "DrawFixture.h"
 #include "shell/GameMain.h"

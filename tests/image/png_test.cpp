@@ -11,12 +11,14 @@
 
 namespace {
 
-// ImageMagick's "txt:" line for one pixel, e.g. "#12345678" (RGBA) or "#123456".
+// One pixel as ImageMagick's "txt:" form writes it, e.g. "#12345678" (RGBA)
+// or "#123456"; its pixel line reads "0,0: (...)  #123456  srgb(...)".
 std::string PixelAt(const std::string& file, int x, int y) {
-  test::runResult r = test::Run({"/usr/bin/convert", file, "-crop", "1x1+" + std::to_string(x) + "+" +
-                                                                         std::to_string(y), "txt:-"});
-  const size_t hash = r.out.find('#');
-  return hash == std::string::npos ? r.out + r.err : r.out.substr(hash, r.out.find(' ', hash) - hash);
+  test::runResult r = test::Run({"/usr/bin/convert", file, "-crop",
+                                 "1x1+" + std::to_string(x) + "+" + std::to_string(y), "txt:-"});
+  const size_t hash = r.out.find("  #");
+  if (hash == std::string::npos) return r.out + r.err;
+  return r.out.substr(hash + 2, r.out.find(' ', hash + 2) - hash - 2);
 }
 
 TEST(PngWrite, ReadsBackPixelForPixel) {
