@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <numeric>
 #include <string>
@@ -113,6 +114,23 @@ class DemoPointerTest : public ::testing::Test {
       if (std::sscanf(line.c_str(), "%*f %*d %d", &frames) == 1) presented.push_back(frames);
     }
     return presented;
+  }
+  struct pass {
+    double ms = 0;  // when the pass ended, on the monotonic clock
+    int presented = 0;
+  };
+  std::vector<pass> Passes() {
+    std::vector<pass> passes;
+    for (const std::string& line : test::ReadLines(Frames())) {
+      pass p;
+      if (std::sscanf(line.c_str(), "%lf %*d %d", &p.ms, &p.presented) == 2) passes.push_back(p);
+    }
+    return passes;
+  }
+  static double MonotonicMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
   }
   // Waits until the game has made `count` more passes: input sent before
   // has then been through several ticks.
@@ -269,13 +287,20 @@ TEST_F(DemoPointerTest, AStillMenuIsNotDrawnAgainAndAPointerMoveIsShownAtOnce) {
   EXPECT_EQ(whileStill, 0) << "frames presented while nothing changed, over " << presented.size() - still
                            << " passes";
 
+  // Passes are counted from the moment xdotool has sent the move, read on
+  // the clock the frame log uses: starting xdotool may take several passes
+  // on a busy machine, and that is not the game's delay.
   const size_t moved = presented.size();
   MoveTo({1100, 60});
+  const double sent = MonotonicMilliseconds();
   ASSERT_TRUE(WaitFrames(10));
-  presented = Presented();
-  const auto shown = std::find(presented.begin() + std::ptrdiff_t(moved), presented.end(), 1);
-  ASSERT_NE(shown, presented.end()) << "the pointer's move was never shown";
-  EXPECT_LE(shown - (presented.begin() + std::ptrdiff_t(moved)), 2) << "passes before the move was shown";
+  const std::vector<pass> passes = Passes();
+  const auto shown = std::find_if(passes.begin() + std::ptrdiff_t(moved), passes.end(),
+                                  [](const pass& p) { return p.presented > 0; });
+  ASSERT_NE(shown, passes.end()) << "the pointer's move was never shown";
+  const auto after = std::count_if(passes.begin() + std::ptrdiff_t(moved), shown,
+                                   [&](const pass& p) { return p.ms > sent; });
+  EXPECT_LE(after, 2) << "passes after the move was sent before it was shown";
 }
 
 // The window is given sizes one after another from outside, as a tiling
