@@ -208,7 +208,7 @@ double ScriptRun(scriptId id, long& result) {
   result = -1;
   if (s && !s->threads.empty() && !s->threads.front()->stack.empty()) {
     const parameter& p = s->threads.front()->stack.front();
-    if (p.type == 0) result = p.integer;
+    if (p.type == kParamInteger) result = p.integer;
   }
   return seconds;
 }

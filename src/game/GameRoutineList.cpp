@@ -290,12 +290,13 @@ std::string GameRoutineReference(const gameRoutineDef& routine) {
          routine.description + "\n" + lines;
 }
 
-const char* GameRoutineKindName(gameRoutineKind kind) {
+const char* GameRoutineKindName(scriptRoutineKind kind) {
   switch (kind) {
     case kRoutineFunction: return "function routine";
     case kRoutineObjectRender: return "object render routine";
     case kRoutineRenderProcedure: return "render procedure";
     case kRoutineObjectHitTest: return "object hit-test routine";
+    case kRoutineBuiltin: return "built-in routine";
   }
   return "?";
 }

@@ -16,12 +16,7 @@
 #include <string>
 #include <vector>
 
-enum gameRoutineKind : int32_t {
-  kRoutineFunction = 0,
-  kRoutineObjectRender,
-  kRoutineRenderProcedure,
-  kRoutineObjectHitTest,
-};
+#include "script/rynScriptContract.h"
 
 enum class gameParamType : uint8_t { kInt, kBool, kText, kUnused };
 
@@ -33,7 +28,7 @@ struct gameRoutineParam {
 
 struct gameRoutineDef {
   const char* name;
-  gameRoutineKind kind;
+  scriptRoutineKind kind;
   const char* params;  // "text agent, int x out, - unused": type, name, "out" when written
   const char* description;
 };
@@ -51,6 +46,6 @@ const gameRoutineDef* GameRoutineLookup(const std::string& name);
 //     ...
 std::string GameRoutineReference(const gameRoutineDef& routine);
 // "function routine", "object render routine", ...
-const char* GameRoutineKindName(gameRoutineKind kind);
+const char* GameRoutineKindName(scriptRoutineKind kind);
 // "int", "bool", "text", "unused".
 const char* GameParamTypeName(gameParamType type);

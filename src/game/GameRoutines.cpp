@@ -50,7 +50,7 @@ using routineBody = std::function<void(const routineCall&)>;
 // The body of a routine for the registry of its kind; the one member of its
 // kind is set.
 struct routineHandler {
-  gameRoutineKind kind = kRoutineFunction;
+  scriptRoutineKind kind = kRoutineFunction;
   scriptFunctionRoutine function;
   scriptRenderProcedure render;
   scriptAppObjRender objectRender = nullptr;
@@ -377,6 +377,7 @@ void Register(const gameRoutineDef& routine, const routineHandler& h) {
     case kRoutineObjectRender: ScriptAppObjRenderRegister(routine.name, h.objectRender); break;
     case kRoutineRenderProcedure: ScriptAppRenderRoutineRegister(routine.name, h.render); break;
     case kRoutineObjectHitTest: ScriptAppObjInObjectRegister(routine.name, h.hitTest); break;
+    case kRoutineBuiltin: return;  // the machine's own; the game's list holds none
   }
   g.table.push_back({routine.name, routine.kind});
 }

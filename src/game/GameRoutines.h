@@ -24,7 +24,7 @@
 
 struct gameRoutineInfo {
   std::string name;
-  gameRoutineKind kind;
+  scriptRoutineKind kind;
 };
 
 // Registers every routine of the routine list (GameRoutineList) with the

@@ -29,12 +29,13 @@
 
 #include "framework/rynUtilities.h"
 #include "graphics/rynMat.h"
+#include "script/rynScriptContract.h"
 
 using scriptId = int32_t;
 
 // One script value.
 struct parameter {
-  int32_t type = 0;  // 0 integer, 1 boolean, 2 text
+  parameterType type = kParamInteger;
   int32_t integer = 0;
   uint8_t boolean = 0;
   std::string text;
@@ -178,11 +179,6 @@ struct objCamera {
   int32_t viewLeft = 0, viewTop = 0, viewWidth = 0, viewHeight = 0, cameraX = 0, cameraY = 0;
   utilArrayString objectNames;
   std::vector<objOrder> members;
-};
-
-enum scriptObjectType : int32_t {
-  kObjButton = 0, kObjColor, kObjDisplay, kObjImage, kObjLabel, kObjList, kObjPointer,
-  kObjSlider, kObjMat, kObjRender, kObjAtex, kObjAppObj, kObjCamera,
 };
 
 struct objEntry {

@@ -88,18 +88,18 @@ const parameter* Literal(codeReader& r, int32_t version, parameter& literal) {
   uint8_t type;
   if (!r.U8(type)) return nullptr;
   switch (type) {
-    case 0:
+    case kParamInteger:
       if (!r.I32(literal.integer)) return nullptr;
-      literal.type = 0;
+      literal.type = kParamInteger;
       return &literal;
-    case 1: {
+    case kParamBoolean: {
       uint8_t b;
       if (!r.U8(b) || b > 1) return nullptr;
-      literal.type = 1;
+      literal.type = kParamBoolean;
       literal.boolean = b;
       return &literal;
     }
-    case 2: {
+    case kParamText: {
       size_t length;
       if (version >= 9) {
         uint16_t n;
@@ -111,7 +111,7 @@ const parameter* Literal(codeReader& r, int32_t version, parameter& literal) {
         length = n;
       }
       if (r.size - r.pc < length || !Spend(length)) return nullptr;
-      literal.type = 2;
+      literal.type = kParamText;
       literal.text.assign(reinterpret_cast<const char*>(r.code + r.pc), length);
       r.pc += length;
       return &literal;
@@ -127,9 +127,9 @@ const parameter* Literal(codeReader& r, int32_t version, parameter& literal) {
 // its registers.
 HL_HOT const parameter* Value(codeReader& r, scriptThread& t, bool isVariable, int32_t version, parameter& literal) {
   if (isVariable) return Variable(r, t);
-  if (r.size - r.pc >= 5 && r.code[r.pc] == 0) {
+  if (r.size - r.pc >= 5 && r.code[r.pc] == kParamInteger) {
     literal.integer = I32At(r.code + r.pc + 1);
-    literal.type = 0;
+    literal.type = kParamInteger;
     r.pc += 5;
     return &literal;
   }
@@ -158,22 +158,22 @@ HL_HOT bool Index(codeReader& r, scriptThread& t, int32_t& out) {
 HL_HOT void Assign(parameter& to, const parameter& from) {
   to.type = from.type;
   switch (from.type) {
-    case 0: to.integer = from.integer; to.text.clear(); break;
-    case 1: to.boolean = from.boolean; to.text.clear(); break;
+    case kParamInteger: to.integer = from.integer; to.text.clear(); break;
+    case kParamBoolean: to.boolean = from.boolean; to.text.clear(); break;
     default: to = from; break;
   }
 }
 
-HL_HOT size_t TextSize(const parameter& p) { return p.type == 2 ? p.text.size() : 0; }
+HL_HOT size_t TextSize(const parameter& p) { return p.type == kParamText ? p.text.size() : 0; }
 
 // Pushes a copy of a value, built in its new slot. The value may be a slot of
 // the same stack, which growing the stack moves: an integer or a boolean is
 // read before the push, anything else is copied first.
 HL_HOT void Push(std::vector<parameter>& stack, const parameter& a) {
-  const int32_t type = a.type;
-  if (type == 0 || type == 1) {
-    const int32_t integer = type == 0 ? a.integer : 0;
-    const uint8_t boolean = type == 1 ? a.boolean : 0;
+  const parameterType type = a.type;
+  if (type == kParamInteger || type == kParamBoolean) {
+    const int32_t integer = type == kParamInteger ? a.integer : 0;
+    const uint8_t boolean = type == kParamBoolean ? a.boolean : 0;
     parameter& p = stack.emplace_back();
     p.type = type;
     p.integer = integer;
@@ -188,18 +188,18 @@ HL_HOT void Push(std::vector<parameter>& stack, const parameter& a) {
 // Three-way comparison with the type of a deciding; false when a's type has none.
 HL_HOT bool Compare(const parameter& a, const parameter& b, int& result) {
   switch (a.type) {
-    case 0: {
-      int32_t x = a.integer, y = b.type == 0 ? b.integer : ParameterToInteger(b);
+    case kParamInteger: {
+      int32_t x = a.integer, y = b.type == kParamInteger ? b.integer : ParameterToInteger(b);
       result = x < y ? -1 : x > y ? 1 : 0;
       return true;
     }
-    case 1: {
+    case kParamBoolean: {
       int x = a.boolean ? 1 : 0, y = ParameterToBoolean(b) ? 1 : 0;
       result = x - y;
       return true;
     }
-    case 2: {
-      int c = b.type == 2 ? a.text.compare(b.text) : a.text.compare(ParameterToText(b));
+    case kParamText: {
+      int c = b.type == kParamText ? a.text.compare(b.text) : a.text.compare(ParameterToText(b));
       result = c < 0 ? -1 : c > 0 ? 1 : 0;
       return true;
     }
@@ -252,7 +252,7 @@ bool BooleanArithmetic(uint8_t op, bool b, const parameter& a) {
 bool TextArithmetic(uint8_t op, std::string& b, const parameter& a) {
   switch (op) {
     case kOpAdd:
-      if (a.type == 2) {
+      if (a.type == kParamText) {
         if (!Spend(b.size() + a.text.size())) return false;
         b += a.text;
       } else {
@@ -260,7 +260,7 @@ bool TextArithmetic(uint8_t op, std::string& b, const parameter& a) {
       }
       return true;
     case kOpSubtract:
-      if (a.type == 0) {
+      if (a.type == kParamInteger) {
         // A negative count has no meaning; the text stays as it is.
         if (a.integer >= 0) b.resize(size_t(a.integer) < b.size() ? b.size() - size_t(a.integer) : 0);
       } else {
@@ -288,9 +288,9 @@ bool Arithmetic(uint8_t op, parameter& b, const parameter& a) {
     return true;
   }
   switch (b.type) {
-    case 0: b.integer = IntegerArithmetic(op, b.integer, ParameterToInteger(a)); return true;
-    case 1: b.boolean = BooleanArithmetic(op, b.boolean != 0, a) ? 1 : 0; return true;
-    case 2: return TextArithmetic(op, b.text, a);
+    case kParamInteger: b.integer = IntegerArithmetic(op, b.integer, ParameterToInteger(a)); return true;
+    case kParamBoolean: b.boolean = BooleanArithmetic(op, b.boolean != 0, a) ? 1 : 0; return true;
+    case kParamText: return TextArithmetic(op, b.text, a);
     default: return true;
   }
 }
@@ -303,7 +303,7 @@ HL_HOT bool JumpTaken(uint8_t op, const parameter& a, const parameter& b) {
 
 // An arithmetic instruction applied to the variable b; false when it fails.
 HL_HOT bool ArithmeticStep(uint8_t op, const parameter* a, parameter* b, parameter& literalA) {
-  if (a->type == 0 && b->type == 0 && op != kOpMove) {  // integers need no conversion
+  if (a->type == kParamInteger && b->type == kParamInteger && op != kOpMove) {  // integers need no conversion
     b->integer = IntegerArithmetic(op, b->integer, a->integer);
     return true;
   }
@@ -436,7 +436,7 @@ void Decode(const uint8_t* code, size_t size, size_t pc, decodedInstruction& d) 
 HL_HOT parameter* Operand(scriptThread& t, uint8_t mode, int32_t n, parameter& literal) {
   if (mode == kLiteralOperand) {
     literal.integer = n;
-    literal.type = 0;
+    literal.type = kParamInteger;
     return &literal;
   }
   return Slot(t, mode, n);
@@ -466,7 +466,7 @@ size_t RunDecoded(decodedInstruction* table, const uint8_t* code, size_t size, s
         const parameter* b = Operand(t, d.modeB, d.b, literalB);
         if (!b) return kRunEnds;
         bool taken;
-        if (a->type == 0 && b->type == 0) {
+        if (a->type == kParamInteger && b->type == kParamInteger) {
           int c = (a->integer > b->integer) - (a->integer < b->integer);
           taken = (d.accept >> (c + 1)) & 1;
         } else {
@@ -481,7 +481,7 @@ size_t RunDecoded(decodedInstruction* table, const uint8_t* code, size_t size, s
         parameter* b = Slot(t, d.modeB, d.b);
         if (!b) return kRunEnds;
         pc = d.next;
-        if (a->type == 0 && b->type == 0) {
+        if (a->type == kParamInteger && b->type == kParamInteger) {
           b->integer = Wrap(int64_t(b->integer) + a->integer);
         } else if (!ArithmeticStep(d.op, a, b, literalA)) {
           return kRunEnds;
@@ -494,7 +494,8 @@ size_t RunDecoded(decodedInstruction* table, const uint8_t* code, size_t size, s
         parameter* b = Slot(t, d.modeB, d.b);
         if (!b) return kRunEnds;
         pc = d.next;
-        if (a->type == 0 || a->type == 1) {  // nothing to spend; a slot moved onto itself stays as it is
+        // Nothing to spend; a slot moved onto itself stays as it is.
+        if (a->type == kParamInteger || a->type == kParamBoolean) {
           Assign(*b, *a);
         } else if (!ArithmeticStep(d.op, a, b, literalA)) {
           return kRunEnds;
@@ -591,9 +592,9 @@ void Run(script& s, scriptThread& t, int32_t start, runData run) {
         parameter* a = Variable(r, t);
         if (!a) goto end;
         switch (a->type) {
-          case 0: a->integer = ~a->integer; break;
-          case 1: a->boolean = a->boolean ? 0 : 1; break;
-          case 2: a->text = ParameterToBoolean(*a) ? "FALSE" : "TRUE"; break;
+          case kParamInteger: a->integer = ~a->integer; break;
+          case kParamBoolean: a->boolean = a->boolean ? 0 : 1; break;
+          case kParamText: a->text = ParameterToBoolean(*a) ? "FALSE" : "TRUE"; break;
           default: break;
         }
         continue;
@@ -657,7 +658,7 @@ void Run(script& s, scriptThread& t, int32_t start, runData run) {
         if (!r.U16(object) || !r.U8(attribute) || object >= s.objects.size()) goto end;
         int32_t index = 0;
         bool write = op == kOpSetAttribute;
-        if (ScriptObjectAttributeIndexed(s.objects[object].type, attribute, write)) {
+        if (ScriptAttributeIndexed(s.objects[object].type, attribute, write)) {
           // A write may grow the item arrays up to the index.
           if (!Index(r, t, index) || (write && !Spend(uint64_t(std::max(index, 0))))) goto end;
         }
@@ -717,48 +718,48 @@ end:
 
 parameter ParameterInteger(int32_t value) {
   parameter p;
-  p.type = 0;
+  p.type = kParamInteger;
   p.integer = value;
   return p;
 }
 
 parameter ParameterBoolean(bool value) {
   parameter p;
-  p.type = 1;
+  p.type = kParamBoolean;
   p.boolean = value ? 1 : 0;
   return p;
 }
 
 parameter ParameterText(std::string value) {
   parameter p;
-  p.type = 2;
+  p.type = kParamText;
   p.text = std::move(value);
   return p;
 }
 
 int32_t ParameterToInteger(const parameter& p) {
   switch (p.type) {
-    case 0: return p.integer;
-    case 1: return p.boolean ? 1 : 0;
-    case 2: return UtilIntegerValue(p.text);
+    case kParamInteger: return p.integer;
+    case kParamBoolean: return p.boolean ? 1 : 0;
+    case kParamText: return UtilIntegerValue(p.text);
     default: return 0;
   }
 }
 
 bool ParameterToBoolean(const parameter& p) {
   switch (p.type) {
-    case 0: return p.integer != 0;
-    case 1: return p.boolean != 0;
-    case 2: return p.text.size() == 4 && UtilUpperCase(p.text) == "TRUE";  // no copy of longer texts
+    case kParamInteger: return p.integer != 0;
+    case kParamBoolean: return p.boolean != 0;
+    case kParamText: return p.text.size() == 4 && UtilUpperCase(p.text) == "TRUE";  // no copy of longer texts
     default: return false;
   }
 }
 
 std::string ParameterToText(const parameter& p) {
   switch (p.type) {
-    case 0: return std::to_string(p.integer);
-    case 1: return p.boolean ? "true" : "false";
-    case 2: return p.text;
+    case kParamInteger: return std::to_string(p.integer);
+    case kParamBoolean: return p.boolean ? "true" : "false";
+    case kParamText: return p.text;
     default: return {};
   }
 }

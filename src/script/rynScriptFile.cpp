@@ -237,7 +237,7 @@ bool ReadObjectBlock(byteReader& r, int32_t version, scriptFileObject& object) {
         auto v = ReadString(r);
         if (!v) return LogError(failure), false;
         value.text = std::move(*v);
-        if (object.type == 5 && std::string(field.key) == "kind") {
+        if (object.type == kObjList && std::string(field.key) == "kind") {
           std::string kind = UtilUpperCase(value.text);
           if (kind != "HORIZONTAL" && kind != "VERTICAL") {
             LogError(std::string(type.reader) + " - Unrecognized value " + Quoted(kind) +

@@ -23,8 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "script/rynScriptContract.h"
+
 constexpr int32_t kScriptFileNewestVersion = 11;
-constexpr int32_t kScriptObjectTypeCount = 13;
 
 enum class scriptFieldKind : uint8_t {
   i32,        // int32

@@ -84,36 +84,36 @@ void MoveFrames(frameSet& frames, int32_t left, int32_t top) {
 
 bool GetButton(objButton& b, uint8_t a, parameter& out) {
   switch (a) {
-    case 0: out = Int(b.frames.left); return true;
-    case 1: out = Int(b.frames.top); return true;
-    case 2: out = Int(b.frame); return true;
-    case 3: out = Bool(b.visible); return true;
-    case 4: out = Bool(b.enabled); return true;
-    case 5: out = Int(b.frames.height); return true;
-    case 6: out = Int(b.frames.homeLeft); return true;
-    case 7: out = Int(b.frames.homeTop); return true;
-    case 8: out = ParameterText(b.text); return true;
-    case 9: out = Int(b.color); return true;
-    case 10: out = Int(b.wrapWidth); return true;
+    case kButtonGetLeft: out = Int(b.frames.left); return true;
+    case kButtonGetTop: out = Int(b.frames.top); return true;
+    case kButtonGetFrame: out = Int(b.frame); return true;
+    case kButtonGetVisible: out = Bool(b.visible); return true;
+    case kButtonGetEnabled: out = Bool(b.enabled); return true;
+    case kButtonGetHeight: out = Int(b.frames.height); return true;
+    case kButtonGetHomeLeft: out = Int(b.frames.homeLeft); return true;
+    case kButtonGetHomeTop: out = Int(b.frames.homeTop); return true;
+    case kButtonGetText: out = ParameterText(b.text); return true;
+    case kButtonGetColor: out = Int(b.color); return true;
+    case kButtonGetWrapWidth: out = Int(b.wrapWidth); return true;
     default: return false;
   }
 }
 
 bool ScriptCodeObjectButtonAttributeSet(objButton& b, uint8_t a, const parameter& v) {
   switch (a) {
-    case 0: MoveFrames(b.frames, ParameterToInteger(v), b.frames.top); return true;
-    case 1: MoveFrames(b.frames, b.frames.left, ParameterToInteger(v)); return true;
-    case 2:
+    case kButtonSetLeft: MoveFrames(b.frames, ParameterToInteger(v), b.frames.top); return true;
+    case kButtonSetTop: MoveFrames(b.frames, b.frames.left, ParameterToInteger(v)); return true;
+    case kButtonSetFrame:
       SetFrame(b.frame, ParameterToInteger(v), b.frames, "ScriptCodeObjectButtonAttributeSet", "frame");
       return true;
-    case 3: b.visible = AsFlag(v); return true;
-    case 4: b.enabled = AsFlag(v); return true;
-    case 5:
+    case kButtonSetVisible: b.visible = AsFlag(v); return true;
+    case kButtonSetEnabled: b.enabled = AsFlag(v); return true;
+    case kButtonSetText:
       b.text = ParameterToText(v);
       if (b.wrapWidth > 0) LinesRebuild(b.fontId, b.wrapWidth, b.text, b.lines);
       return true;
-    case 6: b.color = ParameterToInteger(v); return true;
-    case 7:
+    case kButtonSetColor: b.color = ParameterToInteger(v); return true;
+    case kButtonSetWrapWidth:
       b.wrapWidth = ParameterToInteger(v);
       if (b.wrapWidth > 0) LinesRebuild(b.fontId, b.wrapWidth, b.text, b.lines);
       return true;
@@ -123,14 +123,14 @@ bool ScriptCodeObjectButtonAttributeSet(objButton& b, uint8_t a, const parameter
 
 bool GetColor(objColor& c, uint8_t a, parameter& out) {
   switch (a) {
-    case 0: out = Int(c.left); return true;
-    case 1: out = Int(c.top); return true;
-    case 2: out = Int(c.color); return true;
-    case 3: out = Int(c.alpha); return true;
-    case 4: out = Bool(c.visible); return true;
-    case 5: out = Bool(c.enabled); return true;
-    case 6: out = Int(c.width); return true;
-    case 7: out = Int(c.height); return true;
+    case kColorLeft: out = Int(c.left); return true;
+    case kColorTop: out = Int(c.top); return true;
+    case kColorColor: out = Int(c.color); return true;
+    case kColorAlpha: out = Int(c.alpha); return true;
+    case kColorVisible: out = Bool(c.visible); return true;
+    case kColorEnabled: out = Bool(c.enabled); return true;
+    case kColorWidth: out = Int(c.width); return true;
+    case kColorHeight: out = Int(c.height); return true;
     default: return false;
   }
 }
@@ -138,23 +138,23 @@ bool GetColor(objColor& c, uint8_t a, parameter& out) {
 bool ScriptCodeObjectColorAttributeSet(objColor& c, uint8_t a, const parameter& v) {
   int32_t n = ParameterToInteger(v);
   switch (a) {
-    case 0: ModelMove(c.modelId, float(int64_t(n) - c.left), 0, 0); c.left = n; return true;
-    case 1: ModelMove(c.modelId, 0, float(int64_t(n) - c.top), 0); c.top = n; return true;
-    case 2: c.color = n; ColourModel(c); return true;
-    case 3: c.alpha = n; ColourModel(c); return true;
-    case 4: c.visible = AsFlag(v); return true;
-    case 5: c.enabled = AsFlag(v); return true;
-    case 6: c.width = n; ColorResize(c); return true;
-    case 7: c.height = n; ColorResize(c); return true;
+    case kColorLeft: ModelMove(c.modelId, float(int64_t(n) - c.left), 0, 0); c.left = n; return true;
+    case kColorTop: ModelMove(c.modelId, 0, float(int64_t(n) - c.top), 0); c.top = n; return true;
+    case kColorColor: c.color = n; ColourModel(c); return true;
+    case kColorAlpha: c.alpha = n; ColourModel(c); return true;
+    case kColorVisible: c.visible = AsFlag(v); return true;
+    case kColorEnabled: c.enabled = AsFlag(v); return true;
+    case kColorWidth: c.width = n; ColorResize(c); return true;
+    case kColorHeight: c.height = n; ColorResize(c); return true;
     default: return false;
   }
 }
 
 bool GetDisplay(objDisplay& d, uint8_t a, parameter& out) {
   switch (a) {
-    case 0: out = Int(d.width); return true;
-    case 1: out = Int(d.height); return true;
-    case 2:
+    case kDisplayWidth: out = Int(d.width); return true;
+    case kDisplayHeight: out = Int(d.height); return true;
+    case kDisplayViewMode:
       out = ParameterText(d.viewMode == 0 ? "Fill" : d.viewMode == 1 ? "BestFit" : "undefined");
       return true;
     default: return false;
@@ -163,9 +163,9 @@ bool GetDisplay(objDisplay& d, uint8_t a, parameter& out) {
 
 bool ScriptCodeObjectDisplayAttributeSet(objDisplay& d, uint8_t a, const parameter& v) {
   switch (a) {
-    case 0: d.width = ParameterToInteger(v); return true;
-    case 1: d.height = ParameterToInteger(v); return true;
-    case 2: {
+    case kDisplayWidth: d.width = ParameterToInteger(v); return true;
+    case kDisplayHeight: d.height = ParameterToInteger(v); return true;
+    case kDisplayViewMode: {
       std::string mode = UtilUpperCase(ParameterToText(v));
       if (mode == "FILL") d.viewMode = 0;
       if (mode == "BESTFIT") d.viewMode = 1;
@@ -177,31 +177,31 @@ bool ScriptCodeObjectDisplayAttributeSet(objDisplay& d, uint8_t a, const paramet
 
 bool GetImage(objImage& i, uint8_t a, parameter& out) {
   switch (a) {
-    case 0: out = Int(i.frames.left); return true;
-    case 1: out = Int(i.frames.top); return true;
-    case 2: out = Int(i.rotation); return true;
-    case 3: out = Int(i.frame); return true;
-    case 4: out = Bool(i.visible); return true;
-    case 5: out = Int(i.alpha); return true;
+    case kImageLeft: out = Int(i.frames.left); return true;
+    case kImageTop: out = Int(i.frames.top); return true;
+    case kImageRotation: out = Int(i.rotation); return true;
+    case kImageFrame: out = Int(i.frame); return true;
+    case kImageVisible: out = Bool(i.visible); return true;
+    case kImageAlpha: out = Int(i.alpha); return true;
     default: return false;
   }
 }
 
 bool ScriptCodeObjectImageAttributeSet(objImage& i, uint8_t a, const parameter& v) {
   switch (a) {
-    case 0: MoveFrames(i.frames, ParameterToInteger(v), i.frames.top); return true;
-    case 1: MoveFrames(i.frames, i.frames.left, ParameterToInteger(v)); return true;
-    case 2: {
+    case kImageLeft: MoveFrames(i.frames, ParameterToInteger(v), i.frames.top); return true;
+    case kImageTop: MoveFrames(i.frames, i.frames.left, ParameterToInteger(v)); return true;
+    case kImageRotation: {
       int32_t r = ParameterToInteger(v);
       ModelsRotate(i.frames, int32_t(uint32_t(r) - uint32_t(i.rotation)));
       i.rotation = r;
       return true;
     }
-    case 3:
+    case kImageFrame:
       SetFrame(i.frame, ParameterToInteger(v), i.frames, "ScriptCodeObjectImageAttributeSet", "frame");
       return true;
-    case 4: i.visible = AsFlag(v); return true;
-    case 5:
+    case kImageVisible: i.visible = AsFlag(v); return true;
+    case kImageAlpha:
       i.alpha = ParameterToInteger(v);
       ModelsColourWhite(i.frames, i.alpha);
       return true;
@@ -211,48 +211,48 @@ bool ScriptCodeObjectImageAttributeSet(objImage& i, uint8_t a, const parameter& 
 
 bool GetLabel(objLabel& l, uint8_t a, parameter& out) {
   switch (a) {
-    case 0: out = Int(l.left); return true;
-    case 1: out = Int(l.top); return true;
-    case 2: out = Int(l.color); return true;
-    case 3: out = ParameterText(l.text); return true;
-    case 4: out = Bool(l.visible); return true;
-    case 5: out = Int(l.wrapWidth); return true;
-    case 6: out = Int(l.wrapLineOffset); return true;
-    case 7: out = Int(l.alpha); return true;
-    case 8: out = Int(l.wrapHeight); return true;
-    case 9: out = Int(l.firstLine); return true;
-    case 10: out = Int(int32_t(l.lines.size())); return true;
+    case kLabelLeft: out = Int(l.left); return true;
+    case kLabelTop: out = Int(l.top); return true;
+    case kLabelColor: out = Int(l.color); return true;
+    case kLabelText: out = ParameterText(l.text); return true;
+    case kLabelVisible: out = Bool(l.visible); return true;
+    case kLabelWrapWidth: out = Int(l.wrapWidth); return true;
+    case kLabelWrapLineOffset: out = Int(l.wrapLineOffset); return true;
+    case kLabelAlpha: out = Int(l.alpha); return true;
+    case kLabelWrapHeight: out = Int(l.wrapHeight); return true;
+    case kLabelFirstLine: out = Int(l.firstLine); return true;
+    case kLabelLineCount: out = Int(int32_t(l.lines.size())); return true;
     default: return false;
   }
 }
 
 bool ScriptCodeObjectLabelAttributeSet(objLabel& l, uint8_t a, const parameter& v) {
   switch (a) {
-    case 0: l.left = ParameterToInteger(v); return true;
-    case 1: l.top = ParameterToInteger(v); return true;
-    case 2: l.color = ParameterToInteger(v); return true;
-    case 3:
+    case kLabelLeft: l.left = ParameterToInteger(v); return true;
+    case kLabelTop: l.top = ParameterToInteger(v); return true;
+    case kLabelColor: l.color = ParameterToInteger(v); return true;
+    case kLabelText:
       l.text = ParameterToText(v);
       if (l.wrapWidth > 0) LinesRebuild(l.fontId, l.wrapWidth, l.text, l.lines);
       return true;
-    case 4: l.visible = AsFlag(v); return true;
-    case 5:
+    case kLabelVisible: l.visible = AsFlag(v); return true;
+    case kLabelWrapWidth:
       l.wrapWidth = ParameterToInteger(v);
       if (l.wrapWidth > 0) LinesRebuild(l.fontId, l.wrapWidth, l.text, l.lines);
       return true;
-    case 6: l.wrapLineOffset = ParameterToInteger(v); return true;
-    case 7: l.alpha = uint8_t(ParameterToInteger(v)); return true;
-    case 8: l.wrapHeight = ParameterToInteger(v); return true;
-    case 9: l.firstLine = ParameterToInteger(v); return true;
+    case kLabelWrapLineOffset: l.wrapLineOffset = ParameterToInteger(v); return true;
+    case kLabelAlpha: l.alpha = uint8_t(ParameterToInteger(v)); return true;
+    case kLabelWrapHeight: l.wrapHeight = ParameterToInteger(v); return true;
+    case kLabelFirstLine: l.firstLine = ParameterToInteger(v); return true;
     default: return false;
   }
 }
 
-// An item array of a List by its get (5, 20, 21) or set (5, 15, 16) number.
+// An item array of a List by its read or write number.
 std::vector<parameter>* ListItems(objList& l, uint8_t a, bool write) {
-  if (a == 5) return &l.itemTexts;
-  if (a == (write ? 15 : 20)) return &l.itemIcons;
-  if (a == (write ? 16 : 21)) return &l.itemValues;
+  if (write ? a == kListSetItemText : a == kListGetItemText) return &l.itemTexts;
+  if (write ? a == kListSetItemIcon : a == kListGetItemIcon) return &l.itemIcons;
+  if (write ? a == kListSetItemValue : a == kListGetItemValue) return &l.itemValues;
   return nullptr;
 }
 
@@ -263,26 +263,26 @@ bool GetList(objList& l, uint8_t a, int32_t index, parameter& out) {
     return true;
   }
   switch (a) {
-    case 0: out = Int(l.cells.left); return true;
-    case 1: out = Int(l.cells.top); return true;
-    case 2: out = Int(l.color); return true;
-    case 3: out = Int(l.frame); return true;
-    case 4: out = Int(l.cellCount); return true;
-    case 6: out = Int(l.selectedIndex); return true;
-    case 7: out = Int(l.firstItem); return true;
-    case 8: out = Bool(l.visible); return true;
-    case 9: out = Bool(l.enabled); return true;
-    case 10: out = Int(l.frameSelected); return true;
-    case 11: out = Int(l.frameMouseOver); return true;
-    case 12: out = Int(l.cells.height); return true;
-    case 13: out = Int(l.cells.width); return true;
-    case 14: out = Int(l.colorSelected); return true;
-    case 15: out = ParameterText(l.kind); return true;
-    case 16: out = ParameterText(l.selectedRegion); return true;
-    case 17: out = Int(l.textOffsetX); return true;
-    case 18: out = Int(l.textOffsetY); return true;
-    case 19: out = Int(l.textWidth); return true;
-    case 22: out = Int(l.textMode); return true;
+    case kListGetLeft: out = Int(l.cells.left); return true;
+    case kListGetTop: out = Int(l.cells.top); return true;
+    case kListGetColor: out = Int(l.color); return true;
+    case kListGetFrame: out = Int(l.frame); return true;
+    case kListGetCellCount: out = Int(l.cellCount); return true;
+    case kListGetSelectedIndex: out = Int(l.selectedIndex); return true;
+    case kListGetFirstItem: out = Int(l.firstItem); return true;
+    case kListGetVisible: out = Bool(l.visible); return true;
+    case kListGetEnabled: out = Bool(l.enabled); return true;
+    case kListGetFrameSelected: out = Int(l.frameSelected); return true;
+    case kListGetFrameMouseOver: out = Int(l.frameMouseOver); return true;
+    case kListGetCellHeight: out = Int(l.cells.height); return true;
+    case kListGetCellWidth: out = Int(l.cells.width); return true;
+    case kListGetColorSelected: out = Int(l.colorSelected); return true;
+    case kListGetKind: out = ParameterText(l.kind); return true;
+    case kListGetSelectedRegion: out = ParameterText(l.selectedRegion); return true;
+    case kListGetTextOffsetX: out = Int(l.textOffsetX); return true;
+    case kListGetTextOffsetY: out = Int(l.textOffsetY); return true;
+    case kListGetTextWidth: out = Int(l.textWidth); return true;
+    case kListGetTextMode: out = Int(l.textMode); return true;
     default: return false;
   }
 }
@@ -306,31 +306,31 @@ bool ScriptCodeObjectListAttributeSet(objList& l, uint8_t a, int32_t index, cons
   }
   int32_t n = ParameterToInteger(v);
   switch (a) {
-    case 0:
+    case kListSetLeft:
       MoveFrames(l.cells, n, l.cells.top);
       MoveFrames(l.icons, n, l.icons.top);
       return true;
-    case 1:
+    case kListSetTop:
       MoveFrames(l.cells, l.cells.left, n);
       MoveFrames(l.icons, l.icons.left, n);
       return true;
-    case 2: l.color = n; return true;
-    case 3: SetFrame(l.frame, n, l.cells, "ScriptCodeObjectListAttributeSet", "frame"); return true;
-    case 4: l.cellCount = n; return true;
-    case 6: l.selectedIndex = n; return true;
-    case 7: l.firstItem = std::max(n, 0); return true;
-    case 8: l.visible = AsFlag(v); return true;
-    case 9: l.enabled = AsFlag(v); return true;
-    case 10: l.colorSelected = n; return true;
-    case 11: {
+    case kListSetColor: l.color = n; return true;
+    case kListSetFrame: SetFrame(l.frame, n, l.cells, "ScriptCodeObjectListAttributeSet", "frame"); return true;
+    case kListSetCellCount: l.cellCount = n; return true;
+    case kListSetSelectedIndex: l.selectedIndex = n; return true;
+    case kListSetFirstItem: l.firstItem = std::max(n, 0); return true;
+    case kListSetVisible: l.visible = AsFlag(v); return true;
+    case kListSetEnabled: l.enabled = AsFlag(v); return true;
+    case kListSetColorSelected: l.colorSelected = n; return true;
+    case kListSetKind: {
       std::string kind = UtilUpperCase(ParameterToText(v));
       if (kind == "HORIZONTAL" || kind == "VERTICAL") l.kind = kind;
       return true;
     }
-    case 12: l.textOffsetX = n; return true;
-    case 13: l.textOffsetY = n; return true;
-    case 14: l.textWidth = n; return true;
-    case 17:
+    case kListSetTextOffsetX: l.textOffsetX = n; return true;
+    case kListSetTextOffsetY: l.textOffsetY = n; return true;
+    case kListSetTextWidth: l.textWidth = n; return true;
+    case kListSetTextMode:
       if (n >= 0 && n <= 3)
         l.textMode = uint8_t(n);
       else
@@ -342,19 +342,19 @@ bool ScriptCodeObjectListAttributeSet(objList& l, uint8_t a, int32_t index, cons
 
 bool GetPointer(script& s, objPointer& p, uint8_t a, parameter& out) {
   switch (a) {
-    case 0: out = Bool(p.visible); return true;
-    case 1: out = Int(p.frame); return true;
+    case kPointerVisible: out = Bool(p.visible); return true;
+    case kPointerFrame: out = Int(p.frame); return true;
     // The pointer in script space as of the last input pass.
-    case 2: out = Int(s.lastPointerX); return true;
-    case 3: out = Int(s.lastPointerY); return true;
+    case kPointerX: out = Int(s.lastPointerX); return true;
+    case kPointerY: out = Int(s.lastPointerY); return true;
     default: return false;
   }
 }
 
 bool ScriptCodeObjectPointerAttributeSet(objPointer& p, uint8_t a, const parameter& v) {
   switch (a) {
-    case 0: p.visible = AsFlag(v); return true;
-    case 1:
+    case kPointerVisible: p.visible = AsFlag(v); return true;
+    case kPointerFrame:
       SetFrame(p.frame, ParameterToInteger(v), p.frames, "ScriptCodeObjectPointerAttributeSet", "frame");
       return true;
     default: return false;
@@ -363,16 +363,16 @@ bool ScriptCodeObjectPointerAttributeSet(objPointer& p, uint8_t a, const paramet
 
 bool GetSlider(objSlider& s, uint8_t a, parameter& out) {
   switch (a) {
-    case 0: out = Int(s.range.left); return true;
-    case 1: out = Int(s.range.top); return true;
-    case 2: out = Int(s.frameRange); return true;
-    case 3: out = Int(s.frameSlider); return true;
-    case 4: out = Int(s.minValue); return true;
-    case 5: out = Int(s.maxValue); return true;
-    case 6: out = Int(s.value); return true;
-    case 7: out = Bool(s.visible); return true;
-    case 8: out = Bool(s.enabled); return true;
-    case 9: out = Int(s.range.height); return true;
+    case kSliderLeft: out = Int(s.range.left); return true;
+    case kSliderTop: out = Int(s.range.top); return true;
+    case kSliderFrameRange: out = Int(s.frameRange); return true;
+    case kSliderFrameSlider: out = Int(s.frameSlider); return true;
+    case kSliderMinValue: out = Int(s.minValue); return true;
+    case kSliderMaxValue: out = Int(s.maxValue); return true;
+    case kSliderValue: out = Int(s.value); return true;
+    case kSliderVisible: out = Bool(s.visible); return true;
+    case kSliderEnabled: out = Bool(s.enabled); return true;
+    case kSliderHeight: out = Int(s.range.height); return true;
     default: return false;
   }
 }
@@ -380,56 +380,56 @@ bool GetSlider(objSlider& s, uint8_t a, parameter& out) {
 bool ScriptCodeObjectSliderAttributeSet(objSlider& s, uint8_t a, const parameter& v) {
   int32_t n = ParameterToInteger(v);
   switch (a) {
-    case 0:
+    case kSliderLeft:
       MoveFrames(s.range, n, s.range.top);
       MoveFrames(s.knob, n, s.knob.top);
       return true;
-    case 1:
+    case kSliderTop:
       MoveFrames(s.range, s.range.left, n);
       MoveFrames(s.knob, s.knob.left, n);
       return true;
-    case 2:
+    case kSliderFrameRange:
       SetFrame(s.frameRange, n, s.range, "ScriptCodeObjectSliderAttributeSet", "frame range");
       return true;
-    case 3:
+    case kSliderFrameSlider:
       SetFrame(s.frameSlider, n, s.knob, "ScriptCodeObjectSliderAttributeSet", "frame slider");
       return true;
-    case 4:
+    case kSliderMinValue:
       s.minValue = std::min(n, s.maxValue);
       s.value = std::max(s.value, s.minValue);
       ScriptObjectSliderPlaceKnob(s);
       return true;
-    case 5:
+    case kSliderMaxValue:
       s.maxValue = std::max(n, s.minValue);
       s.value = std::min(s.value, s.maxValue);
       ScriptObjectSliderPlaceKnob(s);
       return true;
-    case 6:
+    case kSliderValue:
       s.value = std::clamp(n, s.minValue, s.maxValue);
       ScriptObjectSliderPlaceKnob(s);
       return true;
-    case 7: s.visible = AsFlag(v); return true;
-    case 8: s.enabled = AsFlag(v); return true;
+    case kSliderVisible: s.visible = AsFlag(v); return true;
+    case kSliderEnabled: s.enabled = AsFlag(v); return true;
     default: return false;
   }
 }
 
 bool GetMat(objMat& m, uint8_t a, parameter& out) {
   switch (a) {
-    case 0: out = Int(m.left); return true;
-    case 1: out = Int(m.top); return true;
-    case 2: out = Bool(m.enabled); return true;
-    case 3: out = ParameterText(m.fileName); return true;
+    case kMatLeft: out = Int(m.left); return true;
+    case kMatTop: out = Int(m.top); return true;
+    case kMatEnabled: out = Bool(m.enabled); return true;
+    case kMatFileName: out = ParameterText(m.fileName); return true;
     default: return false;
   }
 }
 
 bool ScriptCodeObjectMatAttributeSet(objMat& m, uint8_t a, const parameter& v) {
   switch (a) {
-    case 0: m.left = ParameterToInteger(v); return true;
-    case 1: m.top = ParameterToInteger(v); return true;
-    case 2: m.enabled = AsFlag(v); return true;
-    case 3:
+    case kMatLeft: m.left = ParameterToInteger(v); return true;
+    case kMatTop: m.top = ParameterToInteger(v); return true;
+    case kMatEnabled: m.enabled = AsFlag(v); return true;
+    case kMatFileName:
       m.fileName = ParameterToText(v);
       m.mat = MatOpen(m.fileName);
       return true;
@@ -439,12 +439,12 @@ bool ScriptCodeObjectMatAttributeSet(objMat& m, uint8_t a, const parameter& v) {
 
 bool GetAtex(objAtex& t, uint8_t a, parameter& out) {
   switch (a) {
-    case 0: out = Int(t.left); return true;
-    case 1: out = Int(t.top); return true;
-    case 2: out = Int(t.alpha); return true;
-    case 3: out = Bool(t.visible); return true;
-    case 4: out = Int(t.uvelocity); return true;
-    case 5: out = Int(t.vvelocity); return true;
+    case kAtexLeft: out = Int(t.left); return true;
+    case kAtexTop: out = Int(t.top); return true;
+    case kAtexAlpha: out = Int(t.alpha); return true;
+    case kAtexVisible: out = Bool(t.visible); return true;
+    case kAtexUVelocity: out = Int(t.uvelocity); return true;
+    case kAtexVVelocity: out = Int(t.vvelocity); return true;
     default: return false;
   }
 }
@@ -452,40 +452,40 @@ bool GetAtex(objAtex& t, uint8_t a, parameter& out) {
 bool ScriptCodeObjectAtexAttributeSet(objAtex& t, uint8_t a, const parameter& v) {
   int32_t n = ParameterToInteger(v);
   switch (a) {
-    case 0: ModelMove(t.modelId, float(int64_t(n) - t.left), 0, 0); t.left = n; return true;
-    case 1: ModelMove(t.modelId, 0, float(int64_t(n) - t.top), 0); t.top = n; return true;
-    case 2: t.alpha = n; ModelSetColour(t.modelId, 255, 255, 255, uint8_t(n)); return true;
-    case 3: t.visible = AsFlag(v); return true;
-    case 4: t.uvelocity = n; return true;
-    case 5: t.vvelocity = n; return true;
+    case kAtexLeft: ModelMove(t.modelId, float(int64_t(n) - t.left), 0, 0); t.left = n; return true;
+    case kAtexTop: ModelMove(t.modelId, 0, float(int64_t(n) - t.top), 0); t.top = n; return true;
+    case kAtexAlpha: t.alpha = n; ModelSetColour(t.modelId, 255, 255, 255, uint8_t(n)); return true;
+    case kAtexVisible: t.visible = AsFlag(v); return true;
+    case kAtexUVelocity: t.uvelocity = n; return true;
+    case kAtexVVelocity: t.vvelocity = n; return true;
     default: return false;
   }
 }
 
 bool GetAppObj(objAppObj& o, uint8_t a, parameter& out) {
   switch (a) {
-    case 0: out = Bool(o.enabled); return true;
-    case 1: out = Bool(o.visible); return true;
+    case kAppObjEnabled: out = Bool(o.enabled); return true;
+    case kAppObjVisible: out = Bool(o.visible); return true;
     default: return false;
   }
 }
 
 bool ScriptCodeObjectAppObjAttributeSet(objAppObj& o, uint8_t a, const parameter& v) {
   switch (a) {
-    case 0: o.enabled = AsFlag(v); return true;
-    case 1: o.visible = AsFlag(v); return true;
+    case kAppObjEnabled: o.enabled = AsFlag(v); return true;
+    case kAppObjVisible: o.visible = AsFlag(v); return true;
     default: return false;
   }
 }
 
 int32_t* CameraField(objCamera& c, uint8_t a) {
   switch (a) {
-    case 1: return &c.viewLeft;
-    case 2: return &c.viewTop;
-    case 3: return &c.viewWidth;
-    case 4: return &c.viewHeight;
-    case 5: return &c.cameraX;
-    case 6: return &c.cameraY;
+    case kCameraViewLeft: return &c.viewLeft;
+    case kCameraViewTop: return &c.viewTop;
+    case kCameraViewWidth: return &c.viewWidth;
+    case kCameraViewHeight: return &c.viewHeight;
+    case kCameraX: return &c.cameraX;
+    case kCameraY: return &c.cameraY;
     default: return nullptr;
   }
 }
@@ -573,15 +573,10 @@ bool Hit(objEntry& o, int32_t display, int32_t x, int32_t y) {
 
 }  // namespace
 
-bool ScriptObjectAttributeIndexed(int32_t type, uint8_t attribute, bool write) {
-  if (type != kObjList) return false;
-  return attribute == 5 || attribute == (write ? 15 : 20) || attribute == (write ? 16 : 21);
-}
-
 bool ScriptObjectAttributeGet(script& s, int32_t object, uint8_t a, int32_t index, parameter& out) {
   if (object < 0 || size_t(object) >= s.objects.size()) return false;
   objEntry& o = s.objects[size_t(object)];
-  if (a == 255) {
+  if (a == kAttributeOrder) {
     out = Int(o.order);
     return true;
   }
@@ -598,7 +593,7 @@ bool ScriptObjectAttributeGet(script& s, int32_t object, uint8_t a, int32_t inde
     case kObjAtex: return GetAtex(o.atex, a, out);
     case kObjAppObj: return GetAppObj(o.appObj, a, out);
     case kObjCamera:
-      if (a == 0) {
+      if (a == kCameraEnabled) {
         out = Bool(o.camera.enabled);
         return true;
       }
@@ -614,7 +609,7 @@ bool ScriptObjectAttributeGet(script& s, int32_t object, uint8_t a, int32_t inde
 bool ScriptObjectAttributeSet(script& s, int32_t object, uint8_t a, int32_t index, const parameter& v) {
   if (object < 0 || size_t(object) >= s.objects.size()) return false;
   objEntry& o = s.objects[size_t(object)];
-  if (a == 255) {
+  if (a == kAttributeOrder) {
     SetOrder(s, object, ParameterToInteger(v));
     return true;
   }
@@ -631,7 +626,7 @@ bool ScriptObjectAttributeSet(script& s, int32_t object, uint8_t a, int32_t inde
     case kObjAtex: return ScriptCodeObjectAtexAttributeSet(o.atex, a, v);
     case kObjAppObj: return ScriptCodeObjectAppObjAttributeSet(o.appObj, a, v);
     case kObjCamera:
-      if (a == 0) {
+      if (a == kCameraEnabled) {
         o.camera.enabled = AsFlag(v);
         return true;
       }

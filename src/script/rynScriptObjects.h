@@ -19,8 +19,6 @@
 
 #include "script/rynScript.h"
 
-// Whether an attribute of a type carries an index operand.
-bool ScriptObjectAttributeIndexed(int32_t type, uint8_t attribute, bool write);
 // Reads attribute `attribute` of object `object` into out; false when the
 // attribute does not exist or the index is out of range.
 bool ScriptObjectAttributeGet(script& s, int32_t object, uint8_t attribute, int32_t index, parameter& out);

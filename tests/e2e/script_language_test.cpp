@@ -635,10 +635,10 @@ TEST(ScriptLanguageRoutines, TheTableHoldsEveryRoutineWithItsParameters) {
   ASSERT_EQ(app.size(), 107u);
   int counts[4] = {};
   for (const hlsRoutine& r : app) ++counts[int(r.kind)];
-  EXPECT_EQ(counts[int(hlsRoutineKind::kFunction)], 97);
-  EXPECT_EQ(counts[int(hlsRoutineKind::kRender)], 3);
-  EXPECT_EQ(counts[int(hlsRoutineKind::kObjectRender)], 6);
-  EXPECT_EQ(counts[int(hlsRoutineKind::kObjectHitTest)], 1);
+  EXPECT_EQ(counts[int(kRoutineFunction)], 97);
+  EXPECT_EQ(counts[int(kRoutineRenderProcedure)], 3);
+  EXPECT_EQ(counts[int(kRoutineObjectRender)], 6);
+  EXPECT_EQ(counts[int(kRoutineObjectHitTest)], 1);
   EXPECT_EQ(app.front().name, "AppRenderAgents");
   EXPECT_EQ(app[99].name, "AppWalkTo");
   EXPECT_EQ(app.back().name, "AppRenderHotspotNames");

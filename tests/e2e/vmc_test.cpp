@@ -144,7 +144,7 @@ scriptFileData EveryType(int32_t version, std::mt19937& random) {
   d.appRoutineNames = {"AppOne", "app \"two\"\n"};
   for (int32_t type = -1; type <= 13; ++type) {
     scriptFileObject o = ScriptFileObjectNew(type, version);
-    o.name = type == 3 ? "two words" : "Obj" + std::to_string(type);
+    o.name = type == kObjImage ? "two words" : "Obj" + std::to_string(type);
     o.display = uint8_t(type & 3);
     if (version >= 4) o.order = int32_t(random() % 7) - 3;
     for (size_t f = 0; f < o.values.size(); ++f) {
@@ -152,7 +152,7 @@ scriptFileData EveryType(int32_t version, std::mt19937& random) {
       v.present = ScriptFileFieldPresent(ScriptFileTypes()[size_t(type)].fields[f], version);
       v.number = ScriptFileTypes()[size_t(type)].fields[f].kind == scriptFieldKind::u8 ? int32_t(random() % 256)
                                                                                       : int32_t(random());
-      v.text = type == 5 ? "Vertical" : std::string("t\x01\xFF\\\"") + std::to_string(f);
+      v.text = type == kObjList ? "Vertical" : std::string("t\x01\xFF\\\"") + std::to_string(f);
       v.frames.blend = version >= 2 ? uint8_t(random()) : 0;
       v.frames.memory = version >= 3 ? uint8_t(random()) : 0;
       v.frames.frames = {{version >= 8 ? "a.mat" : "", {"x.bmp", ""}}, {"", {}}};

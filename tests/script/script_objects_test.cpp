@@ -175,6 +175,51 @@ TEST_F(ScriptObjectsTest, AttributesThatDoNotExistStopTheThread) {
   }
 }
 
+// The attribute table that the toolkit and the compiler name attributes by
+// must list exactly the numbers the machine answers, with the type it reads
+// them as: one object of every type, every number read and written.
+TEST_F(ScriptObjectsTest, TheAttributeTableListsWhatTheMachineReadsAndWrites) {
+  std::vector<scriptFileObject> objects;
+  // A Mat and an Atex need their files to load; they stand in as Render
+  // objects and get their own records once loaded, which is all that
+  // attributes use.
+  const auto needsFiles = [](int32_t type) { return type == kObjMat || type == kObjAtex; };
+  for (int32_t type = 0; type < kScriptObjectTypeCount; ++type)
+    objects.push_back(Make(needsFiles(type) ? kObjRender : type, "O" + std::to_string(type)));
+  auto s = Load(objects);
+  ASSERT_TRUE(s) << Log();
+  for (int32_t type = 0; type < kScriptObjectTypeCount; ++type) {
+    if (!needsFiles(type)) continue;
+    s->objects[size_t(type)] = objEntry{};
+    s->objects[size_t(type)].type = type;
+  }
+  for (int32_t type = 0; type < kScriptObjectTypeCount; ++type) {
+    for (int number = 0; number < 255; ++number) {
+      SCOPED_TRACE("type " + std::to_string(type) + ", number " + std::to_string(number));
+      const auto listed = [&](bool write) -> const scriptAttributeInfo* {
+        for (const scriptAttributeInfo& a : ScriptAttributes(type))
+          if ((write ? a.set : a.get) == number) return &a;
+        return nullptr;
+      };
+      const scriptAttributeInfo* set = listed(true);
+      // A write of the integer 1: a frame, a size, a flag or a text "1".
+      EXPECT_EQ(ScriptObjectAttributeSet(*s, type, uint8_t(number), 0, ParameterInteger(1)), set != nullptr);
+      const scriptAttributeInfo* get = listed(false);
+      parameter out;
+      ASSERT_EQ(ScriptObjectAttributeGet(*s, type, uint8_t(number), 0, out), get != nullptr);
+      if (!get) continue;
+      EXPECT_EQ(ScriptAttributeName(type, uint8_t(number), false), std::string(get->name));
+      EXPECT_EQ(ScriptAttributeNumber(type, get->name, false), uint8_t(number));
+      const bool indexed = ScriptAttributeIndexed(type, uint8_t(number), false);
+      if (indexed) continue;  // an item keeps the type it was written with
+      const parameterType want = get->value == kAttributeBoolean ? kParamBoolean
+                                 : get->value == kAttributeText  ? kParamText
+                                                                 : kParamInteger;
+      EXPECT_EQ(out.type, want) << get->name;
+    }
+  }
+}
+
 TEST_F(ScriptObjectsTest, OrderWritesResortDrawOrderAndCameras) {
   scriptFileObject camera = Make(12, "CAM");
   camera.values[size_t(ScriptFileFieldIndex(12, "objects"))].names = {"a", "b"};

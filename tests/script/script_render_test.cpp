@@ -26,7 +26,7 @@ class ScriptRenderTest : public test::DrawTest {
       std::string line;
       if (auto t = ScriptThreadFind(id, thread))
         for (const parameter& p : t->stack)
-          line += (line.empty() ? "" : " ") + (p.type == 2 ? "text:" + p.text : "int:" + std::to_string(ParameterToInteger(p)));
+          line += (line.empty() ? "" : " ") + (p.type == kParamText ? "text:" + p.text : "int:" + std::to_string(ParameterToInteger(p)));
       probes.push_back(line);
       return 1;
     });
@@ -160,7 +160,7 @@ TEST_F(ScriptRenderTest, AHiddenButtonDrawsNeitherItsFrameNorItsText) {
     return n;
   };
   EXPECT_EQ(lit(Draw(id)), 0);
-  ScriptObjectAttributeSet(*ScriptFind(id), 1, 3, 0, parameter{1, 0, 1, ""});
+  ScriptObjectAttributeSet(*ScriptFind(id), 1, 3, 0, ParameterBoolean(true));
   EXPECT_GT(lit(Draw(id)), 50) << "shown again, the text is drawn";
 }
 
@@ -186,7 +186,7 @@ TEST_F(ScriptRenderTest, ADisabledButtonIsDrawnDimmed) {
     return std::pair<int32_t, uint32_t>{red, At(f, 102, 102)};
   };
   const auto [fadedText, fadedFrame] = look(Draw(id));
-  ScriptObjectAttributeSet(*ScriptFind(id), 1, 4, 0, parameter{1, 0, 1, ""});
+  ScriptObjectAttributeSet(*ScriptFind(id), 1, 4, 0, ParameterBoolean(true));
   const auto [text, frame] = look(Draw(id));
   EXPECT_EQ(frame, kWhite) << "enabled: the frame in full (drawing faded left the models' own colour)";
   EXPECT_GT(text, 0xE0) << "enabled: the text in full";

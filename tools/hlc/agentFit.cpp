@@ -101,7 +101,7 @@ std::optional<std::array<int32_t, 4>> AgentFitRoomScale(const scriptFileData& da
     if (!in || length == 0) break;
     at += length;
     if (in->op == kOpPush && in->operands.size() == 1 && in->operands[0].kind == vmcOperand::kValue &&
-        !in->operands[0].isVariable && in->operands[0].literal.type == 0) {
+        !in->operands[0].isVariable && in->operands[0].literal.type == kParamInteger) {
       pushed.push_back(in->operands[0].literal.integer);
       continue;
     }

@@ -232,7 +232,7 @@ struct checker {
       std::optional<vmcInstruction> in = VmcDecode(data.code, at, data.version, types, length);
       if (!in || length == 0) break;
       for (const vmcOperand& o : in->operands)
-        if (o.kind == vmcOperand::kValue && !o.isVariable && o.literal.type == 2) out.push_back(o.literal.text);
+        if (o.kind == vmcOperand::kValue && !o.isVariable && o.literal.type == kParamText) out.push_back(o.literal.text);
       at += length;
     }
     return out;

@@ -23,7 +23,7 @@
 #include "script/rynScript.h"
 #include "script/rynScriptCode.h"
 #include "script/rynScriptFile.h"
-#include "script/rynScriptObjects.h"
+#include "script/rynScriptContract.h"
 #include "script/rynScriptRoutines.h"
 #include "vmcCode.h"
 
@@ -276,13 +276,13 @@ struct assembler {
       o.attribute = Byte(attribute.substr(1), line);
     } else {
       int32_t type = size_t(object) < data.objects.size() ? data.objects[size_t(object)].type : -1;
-      auto a = VmcAttributeByName(type, attribute, write);
+      auto a = ScriptAttributeNumber(type, attribute, write);
       if (!a) Fail(line, "object " + text.substr(0, dot) + " has no attribute \"" + attribute + "\" to " +
                              (write ? "set" : "get"));
       o.attribute = *a;
     }
     if (size_t(object) < data.objects.size()) {
-      bool indexed = ScriptObjectAttributeIndexed(data.objects[size_t(object)].type, o.attribute, write);
+      bool indexed = ScriptAttributeIndexed(data.objects[size_t(object)].type, o.attribute, write);
       if (indexed && !o.index) Fail(line, "attribute " + attribute + " needs an [index]");
       if (!indexed && o.index) Fail(line, "attribute " + attribute + " takes no index");
     }

@@ -10,7 +10,7 @@
 #include "hlcText.h"
 #include "script/rynScriptCode.h"
 #include "script/rynScriptFile.h"
-#include "script/rynScriptObjects.h"
+#include "script/rynScriptContract.h"
 
 namespace {
 
@@ -44,40 +44,6 @@ constexpr vmcOpInfo kOps[] = {
     {kOpFork, "fork", vmcShape::kAddress},
 };
 
-using names = std::vector<const char*>;
-
-// Read and write names per type code; a null entry is a number the type lacks.
-struct attributeNames {
-  names get, set;
-};
-
-const attributeNames kAttributes[kScriptObjectTypeCount] = {
-    {{"left", "top", "frame", "visible", "enabled", "height", "homeLeft", "homeTop", "text", "color", "wrapWidth"},
-     {"left", "top", "frame", "visible", "enabled", "text", "color", "wrapWidth"}},
-    {{"left", "top", "color", "alpha", "visible", "enabled", "width", "height"},
-     {"left", "top", "color", "alpha", "visible", "enabled", "width", "height"}},
-    {{"width", "height", "viewMode"}, {"width", "height", "viewMode"}},
-    {{"left", "top", "rotation", "frame", "visible", "alpha"}, {"left", "top", "rotation", "frame", "visible", "alpha"}},
-    {{"left", "top", "color", "text", "visible", "wrapWidth", "wrapLineOffset", "alpha", "wrapHeight", "firstLine",
-      "lineCount"},
-     {"left", "top", "color", "text", "visible", "wrapWidth", "wrapLineOffset", "alpha", "wrapHeight", "firstLine"}},
-    {{"left", "top", "color", "frame", "cellCount", "itemText", "selectedIndex", "firstItem", "visible", "enabled",
-      "frameSelected", "frameMouseOver", "cellHeight", "cellWidth", "colorSelected", "kind", "selectedRegion",
-      "textOffsetX", "textOffsetY", "textWidth", "itemIcon", "itemValue", "textMode"},
-     {"left", "top", "color", "frame", "cellCount", "itemText", "selectedIndex", "firstItem", "visible", "enabled",
-      "colorSelected", "kind", "textOffsetX", "textOffsetY", "textWidth", "itemIcon", "itemValue", "textMode"}},
-    {{"visible", "frame", "x", "y"}, {"visible", "frame"}},
-    {{"left", "top", "frameRange", "frameSlider", "minValue", "maxValue", "value", "visible", "enabled", "height"},
-     {"left", "top", "frameRange", "frameSlider", "minValue", "maxValue", "value", "visible", "enabled"}},
-    {{"left", "top", "enabled", "fileName"}, {"left", "top", "enabled", "fileName"}},
-    {{}, {}},
-    {{"left", "top", "alpha", "visible", "uvelocity", "vvelocity"},
-     {"left", "top", "alpha", "visible", "uvelocity", "vvelocity"}},
-    {{"enabled", "visible"}, {"enabled", "visible"}},
-    {{"enabled", "viewLeft", "viewTop", "viewWidth", "viewHeight", "cameraX", "cameraY"},
-     {"enabled", "viewLeft", "viewTop", "viewWidth", "viewHeight", "cameraX", "cameraY"}},
-};
-
 void WriteVariable(byteWriter& w, const vmcVariable& v) {
   w.U8(v.mode);
   w.I32(v.n);
@@ -87,8 +53,8 @@ void WriteValue(byteWriter& w, const vmcOperand& o, int32_t version) {
   if (o.isVariable) return WriteVariable(w, o.variable);
   w.U8(uint8_t(o.literal.type));
   switch (o.literal.type) {
-    case 0: w.I32(o.literal.integer); break;
-    case 1: w.U8(o.literal.boolean); break;
+    case kParamInteger: w.I32(o.literal.integer); break;
+    case kParamBoolean: w.U8(o.literal.boolean); break;
     default:
       if (version >= 9)
         w.U16(uint16_t(o.literal.text.size()));
@@ -136,14 +102,14 @@ struct decoder {
       o.variable = Variable();
       return o;
     }
-    uint8_t type = U8();
-    o.literal.type = type;
-    if (type == 0) {
+    const uint8_t type = U8();
+    o.literal.type = parameterType(type);
+    if (type == kParamInteger) {
       o.literal.integer = I32();
-    } else if (type == 1) {
+    } else if (type == kParamBoolean) {
       o.literal.boolean = U8();
       if (o.literal.boolean > 1) ok = false;
-    } else if (type == 2) {
+    } else if (type == kParamText) {
       size_t length = version >= 9 ? U16() : U8();
       if (!ok || Left() < length) {
         ok = false;
@@ -184,8 +150,8 @@ std::string Variable(const vmcVariable& v) {
 
 std::string Literal(const parameter& p) {
   switch (p.type) {
-    case 0: return std::to_string(p.integer);
-    case 1: return p.boolean ? "true" : "false";
+    case kParamInteger: return std::to_string(p.integer);
+    case kParamBoolean: return p.boolean ? "true" : "false";
     default: return VmcQuote(p.text);
   }
 }
@@ -221,7 +187,7 @@ struct printer {
       case vmcOperand::kNumber: return std::to_string(o.number);
       case vmcOperand::kAttribute: {
         int32_t type = o.number < data.objects.size() ? data.objects[o.number].type : -1;
-        const char* name = VmcAttributeName(type, o.attribute, write);
+        const char* name = ScriptAttributeName(type, o.attribute, write);
         std::string text = ObjectRef(o.number) + "." + (name ? name : "#" + std::to_string(o.attribute));
         if (o.index) text += "[" + (o.index->mode == 3 ? std::to_string(o.index->n) : Variable(*o.index)) + "]";
         return text;
@@ -467,7 +433,7 @@ std::optional<vmcInstruction> VmcDecode(const std::vector<uint8_t>& code, size_t
       a.number = d.U16();
       a.attribute = d.U8();
       if (d.ok && a.number < objectTypes.size() &&
-          ScriptObjectAttributeIndexed(objectTypes[a.number], a.attribute, write))
+          ScriptAttributeIndexed(objectTypes[a.number], a.attribute, write))
         a.index = d.Variable();
       o.push_back(a);
       if (write) o.push_back(d.Value(var1, version));
@@ -477,22 +443,6 @@ std::optional<vmcInstruction> VmcDecode(const std::vector<uint8_t>& code, size_t
   if (!d.ok) return std::nullopt;
   length = d.pc - offset;
   return in;
-}
-
-const char* VmcAttributeName(int32_t type, uint8_t attribute, bool write) {
-  if (attribute == 255) return "order";
-  if (type < 0 || type >= kScriptObjectTypeCount) return nullptr;
-  const names& list = write ? kAttributes[type].set : kAttributes[type].get;
-  return attribute < list.size() ? list[attribute] : nullptr;
-}
-
-std::optional<uint8_t> VmcAttributeByName(int32_t type, const std::string& name, bool write) {
-  if (name == "order") return uint8_t(255);
-  if (type < 0 || type >= kScriptObjectTypeCount) return std::nullopt;
-  const names& list = write ? kAttributes[type].set : kAttributes[type].get;
-  for (size_t i = 0; i < list.size(); ++i)
-    if (name == list[i]) return uint8_t(i);
-  return std::nullopt;
 }
 
 namespace {

@@ -67,10 +67,6 @@ std::vector<uint8_t> VmcEncode(const vmcInstruction& instruction, int32_t versio
 std::optional<vmcInstruction> VmcDecode(const std::vector<uint8_t>& code, size_t offset, int32_t version,
                                         const std::vector<int32_t>& objectTypes, size_t& length);
 
-// Attribute names of a type for reads or writes ("order" is 255 for every type).
-const char* VmcAttributeName(int32_t type, uint8_t attribute, bool write);
-std::optional<uint8_t> VmcAttributeByName(int32_t type, const std::string& name, bool write);
-
 // A text in double quotes with the escapes the text form reads back.
 std::string VmcQuote(const std::string& text);
 // Whether a word can stand as a label or object name in the text form.

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "framework/rynUtilities.h"
-#include "script/rynScriptObjects.h"
+#include "script/rynScriptContract.h"
 #include "vmcCode.h"
 
 namespace {
@@ -15,13 +15,18 @@ bool Assignable(T want, T have) { return want == have || have == T::kAny || want
 
 std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
-// The type of an object attribute as the machine reads and writes it.
-T AttributeType(const std::string& name) {
-  if (name == "visible" || name == "enabled") return T::kBool;
-  if (name == "text" || name == "viewMode" || name == "kind" || name == "selectedRegion" || name == "fileName" ||
-      name == "itemText")
-    return T::kText;
-  if (name == "itemValue") return T::kAny;
+// The type of an object attribute as the machine reads and writes it (the
+// order, which the table does not list, is an integer).
+T AttributeType(int32_t type, const std::string& name) {
+  for (const scriptAttributeInfo& a : ScriptAttributes(type)) {
+    if (name != a.name) continue;
+    switch (a.value) {
+      case kAttributeBoolean: return T::kBool;
+      case kAttributeText: return T::kText;
+      case kAttributeAny: return T::kAny;
+      case kAttributeInteger: return T::kInt;
+    }
+  }
   return T::kInt;
 }
 
@@ -160,10 +165,10 @@ struct checker {
     return true;
   }
 
-  void CheckRoutineName(const std::string& name, hlsRoutineKind want, const char* what, hlsPosition at) {
+  void CheckRoutineName(const std::string& name, scriptRoutineKind want, const char* what, hlsPosition at) {
     if (name.empty()) return;
     const hlsRoutine* r = HlsRoutineFind(name);
-    if (!r || r->kind == hlsRoutineKind::kBuiltin) {
+    if (!r || r->kind == kRoutineBuiltin) {
       if (!declared.count(UtilUpperCase(name)))
         Warning(at, Quoted(name) + " is not a routine the game registers");
       return;
@@ -254,11 +259,11 @@ struct checker {
           if (TextAt(line, 1, v.text, at) && key == "kind" && UtilUpperCase(v.text) != "HORIZONTAL" &&
               UtilUpperCase(v.text) != "VERTICAL")
             Error(line[1].at, "a List's kind is \"horizontal\" or \"vertical\"");
-          if (key == "appRoutineName") CheckRoutineName(v.text, hlsRoutineKind::kRender, "a render procedure", line[1].at);
+          if (key == "appRoutineName") CheckRoutineName(v.text, kRoutineRenderProcedure, "a render procedure", line[1].at);
           if (key == "scriptInObject")
-            CheckRoutineName(v.text, hlsRoutineKind::kObjectHitTest, "an object hit-test routine", line[1].at);
+            CheckRoutineName(v.text, kRoutineObjectHitTest, "an object hit-test routine", line[1].at);
           if (key == "scriptRender")
-            CheckRoutineName(v.text, hlsRoutineKind::kObjectRender, "an object render routine", line[1].at);
+            CheckRoutineName(v.text, kRoutineObjectRender, "an object render routine", line[1].at);
           break;
         case scriptFieldKind::triangles: {
           scriptFileTriangle tri{};
@@ -529,8 +534,8 @@ struct checker {
     e.object = object;
     if (object > 65535) Error(e.at, "code reaches only the first 65536 objects");
     int32_t type = out->objects[size_t(object)].type;
-    auto get = VmcAttributeByName(type, e.member, false);
-    auto set = VmcAttributeByName(type, e.member, true);
+    auto get = ScriptAttributeNumber(type, e.member, false);
+    auto set = ScriptAttributeNumber(type, e.member, true);
     e.getAttribute = get ? *get : -1;
     e.setAttribute = set ? *set : -1;
     std::string typeName = type >= 0 && type < kScriptObjectTypeCount ? ScriptFileTypes()[size_t(type)].name
@@ -543,11 +548,11 @@ struct checker {
     if (write && !set) Error(e.memberAt, "attribute " + Quoted(e.member) + " of " + e.text + " cannot be written");
     if (!write && !get) Error(e.memberAt, "attribute " + Quoted(e.member) + " of " + e.text + " cannot be read");
     uint8_t number = uint8_t(write ? (set ? *set : 0) : (get ? *get : 0));
-    bool indexed = (write ? bool(set) : bool(get)) && ScriptObjectAttributeIndexed(type, number, write);
+    bool indexed = (write ? bool(set) : bool(get)) && ScriptAttributeIndexed(type, number, write);
     if (indexed && !e.hasIndex) Error(e.memberAt, "attribute " + Quoted(e.member) + " needs an [index]");
     if (!indexed && e.hasIndex) Error(e.memberAt, "attribute " + Quoted(e.member) + " takes no index");
     if (e.hasIndex) Expect(*e.args[0], T::kInt, "an index");
-    return AttributeType(e.member);
+    return AttributeType(type, e.member);
   }
 
   T Call(hlsExpr& e) {
@@ -588,18 +593,18 @@ struct checker {
     }
     e.routine = r;
     switch (r->kind) {
-      case hlsRoutineKind::kRender:
+      case kRoutineRenderProcedure:
         Error(e.at, Quoted(r->name) + " is a render procedure; a Render object names it");
         return T::kNone;
-      case hlsRoutineKind::kObjectRender:
-      case hlsRoutineKind::kObjectHitTest:
+      case kRoutineObjectRender:
+      case kRoutineObjectHitTest:
         Error(e.at, Quoted(r->name) + " is an object routine; an AppObj object names it");
         return T::kNone;
       default: break;
     }
     // Built-ins give their one result as the call's value; app routines
     // write results to out arguments.
-    bool builtin = r->kind == hlsRoutineKind::kBuiltin;
+    bool builtin = r->kind == kRoutineBuiltin;
     std::vector<const hlsParam*> args;
     T result = T::kNone;
     for (const hlsParam& p : r->params) {

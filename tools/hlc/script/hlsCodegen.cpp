@@ -271,7 +271,7 @@ struct generator {
       return {Local(r), true};
     }
     const hlsRoutine& r = *e.routine;
-    bool builtin = r.kind == hlsRoutineKind::kBuiltin;
+    bool builtin = r.kind == kRoutineBuiltin;
     // The full parameter list: the routine's, then variadic extras.
     struct slot {
       const hlsParam* param;

@@ -5,56 +5,54 @@
 
 namespace {
 
-using K = hlsRoutineKind;
-
 struct row {
   const char* name;
-  K kind;
+  scriptRoutineKind kind;
   const char* params;  // "text agent, int x out, - unused, bool on"
 };
 
 // The engine's built-ins by number; results are the last parameters ("out").
 constexpr row kBuiltin[] = {
-    {"Random", K::kBuiltin, "int n, int value out"},
-    {"StateTime", K::kBuiltin, "int time out"},
-    {"MusicVolume", K::kBuiltin, "int percent out"},
-    {"SetMusicVolume", K::kBuiltin, "int percent"},
-    {"IsFullscreen", K::kBuiltin, "bool on out"},
-    {"MonitorModeText", K::kBuiltin, "int monitor, int mode, text text out"},
-    {"DisplayModeIndex", K::kBuiltin, "int display, int mode out"},
-    {"SoundVolume", K::kBuiltin, "int percent out"},
-    {"SetSoundVolume", K::kBuiltin, "int percent"},
-    {"ActionBind", K::kBuiltin, "int action, int code, int scale"},
-    {"ActionClearBindings", K::kBuiltin, "int action"},
-    {"ActionBinding", K::kBuiltin, "int action, int index, int code out"},
-    {"ControlSetAction", K::kBuiltin, "int set, int index, int action out"},
-    {"ActionName", K::kBuiltin, "int action, text name out"},
-    {"AxisCode", K::kBuiltin, "int axis, int code out"},
-    {"ActionForCode", K::kBuiltin, "int set, int code, int action out"},
-    {"CodeName", K::kBuiltin, "int code, text name out"},
-    {"ControlSetFind", K::kBuiltin, "text name, int set out"},
-    {"ActionCount", K::kBuiltin, "int set, int count out"},
-    {"RawEventsDrop", K::kBuiltin, ""},
-    {"RawKeyReleased", K::kBuiltin, "int code out"},
-    {"ProgramVolume", K::kBuiltin, "int percent out"},
-    {"SetProgramVolume", K::kBuiltin, "int percent"},
-    {"Length", K::kBuiltin, "text text, int length out"},
-    {"PostEvent", K::kBuiltin, "text script, int code, text name"},
-    {"Mid", K::kBuiltin, "text text, int start, int count, text part out"},
-    {"TextWidth", K::kBuiltin, "int display, text font, text text, int width out"},
-    {"StateGetBool", K::kBuiltin, "int state, text name, bool value out"},
-    {"StateGetInt", K::kBuiltin, "int state, text name, int value out"},
-    {"StateGetText", K::kBuiltin, "int state, text name, text value out"},
-    {"StateSetBool", K::kBuiltin, "int state, text name, bool value"},
-    {"StateSetInt", K::kBuiltin, "int state, text name, int value"},
-    {"StateSetText", K::kBuiltin, "int state, text name, text value"},
-    {"Char", K::kBuiltin, "int code, text text out"},
-    {"MouseButtonsSwapped", K::kBuiltin, "bool swapped out"},
-    {"VoiceVolume", K::kBuiltin, "int percent out"},
-    {"SetVoiceVolume", K::kBuiltin, "int percent"},
-    {"JoystickCount", K::kBuiltin, "int count out"},
-    {"Contains", K::kBuiltin, "text part, text whole, bool found out"},
-    {"ObjectAt", K::kBuiltin, "int x, int y, text name out"},
+    {"Random", kRoutineBuiltin, "int n, int value out"},
+    {"StateTime", kRoutineBuiltin, "int time out"},
+    {"MusicVolume", kRoutineBuiltin, "int percent out"},
+    {"SetMusicVolume", kRoutineBuiltin, "int percent"},
+    {"IsFullscreen", kRoutineBuiltin, "bool on out"},
+    {"MonitorModeText", kRoutineBuiltin, "int monitor, int mode, text text out"},
+    {"DisplayModeIndex", kRoutineBuiltin, "int display, int mode out"},
+    {"SoundVolume", kRoutineBuiltin, "int percent out"},
+    {"SetSoundVolume", kRoutineBuiltin, "int percent"},
+    {"ActionBind", kRoutineBuiltin, "int action, int code, int scale"},
+    {"ActionClearBindings", kRoutineBuiltin, "int action"},
+    {"ActionBinding", kRoutineBuiltin, "int action, int index, int code out"},
+    {"ControlSetAction", kRoutineBuiltin, "int set, int index, int action out"},
+    {"ActionName", kRoutineBuiltin, "int action, text name out"},
+    {"AxisCode", kRoutineBuiltin, "int axis, int code out"},
+    {"ActionForCode", kRoutineBuiltin, "int set, int code, int action out"},
+    {"CodeName", kRoutineBuiltin, "int code, text name out"},
+    {"ControlSetFind", kRoutineBuiltin, "text name, int set out"},
+    {"ActionCount", kRoutineBuiltin, "int set, int count out"},
+    {"RawEventsDrop", kRoutineBuiltin, ""},
+    {"RawKeyReleased", kRoutineBuiltin, "int code out"},
+    {"ProgramVolume", kRoutineBuiltin, "int percent out"},
+    {"SetProgramVolume", kRoutineBuiltin, "int percent"},
+    {"Length", kRoutineBuiltin, "text text, int length out"},
+    {"PostEvent", kRoutineBuiltin, "text script, int code, text name"},
+    {"Mid", kRoutineBuiltin, "text text, int start, int count, text part out"},
+    {"TextWidth", kRoutineBuiltin, "int display, text font, text text, int width out"},
+    {"StateGetBool", kRoutineBuiltin, "int state, text name, bool value out"},
+    {"StateGetInt", kRoutineBuiltin, "int state, text name, int value out"},
+    {"StateGetText", kRoutineBuiltin, "int state, text name, text value out"},
+    {"StateSetBool", kRoutineBuiltin, "int state, text name, bool value"},
+    {"StateSetInt", kRoutineBuiltin, "int state, text name, int value"},
+    {"StateSetText", kRoutineBuiltin, "int state, text name, text value"},
+    {"Char", kRoutineBuiltin, "int code, text text out"},
+    {"MouseButtonsSwapped", kRoutineBuiltin, "bool swapped out"},
+    {"VoiceVolume", kRoutineBuiltin, "int percent out"},
+    {"SetVoiceVolume", kRoutineBuiltin, "int percent"},
+    {"JoystickCount", kRoutineBuiltin, "int count out"},
+    {"Contains", kRoutineBuiltin, "text part, text whole, bool found out"},
+    {"ObjectAt", kRoutineBuiltin, "int x, int y, text name out"},
 };
 
 // Parameters are written as in the game's routine list.
@@ -80,7 +78,7 @@ std::vector<hlsRoutine> Build(const row* rows, size_t count) {
     hlsRoutine r;
     r.name = rows[i].name;
     r.kind = rows[i].kind;
-    if (r.kind == K::kBuiltin) r.number = int32_t(i);
+    if (r.kind == kRoutineBuiltin) r.number = int32_t(i);
     r.params = Params(rows[i].params);
     out.push_back(std::move(r));
   }
@@ -93,12 +91,7 @@ std::vector<hlsRoutine> AppRoutines() {
   for (const gameRoutineDef& routine : GameRoutineList()) {
     hlsRoutine r;
     r.name = routine.name;
-    switch (routine.kind) {
-      case kRoutineFunction: r.kind = K::kFunction; break;
-      case kRoutineObjectRender: r.kind = K::kObjectRender; break;
-      case kRoutineRenderProcedure: r.kind = K::kRender; break;
-      case kRoutineObjectHitTest: r.kind = K::kObjectHitTest; break;
-    }
+    r.kind = routine.kind;
     r.params = Params(routine.params);
     out.push_back(std::move(r));
   }

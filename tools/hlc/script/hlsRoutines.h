@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "script/rynScriptContract.h"
+
 enum class hlsType : uint8_t { kInt, kBool, kText, kAny, kNone };
 
 const char* HlsTypeName(hlsType type);
@@ -28,11 +30,9 @@ struct hlsParam {
   hlsDirection direction = hlsDirection::kIn;
 };
 
-enum class hlsRoutineKind : uint8_t { kFunction, kRender, kObjectRender, kObjectHitTest, kBuiltin };
-
 struct hlsRoutine {
   std::string name;
-  hlsRoutineKind kind = hlsRoutineKind::kFunction;
+  scriptRoutineKind kind = kRoutineFunction;
   int32_t number = -1;  // built-ins: the routine number
   std::vector<hlsParam> params;
   bool variadic = false;  // takes any number of further in-arguments of any kind
