@@ -16,8 +16,6 @@
 #include "graphics/rynModel.h"
 #include "input/rynInput.h"
 #include "platform/Platform.h"
-#include "shell/FrameLog.h"
-#include "shell/FramePace.h"
 #include "shell/UntMain.h"
 #include "state/rynState.h"
 #include "state/rynStateData.h"
@@ -31,12 +29,6 @@ struct gameMainState {
   fontId applicationFont = 0;
 };
 gameMainState g;
-
-// The room the game shows, for the frame log; empty outside the game state.
-std::string CurrentRoom() {
-  if (StateGetCurrent() != kStateGame) return {};
-  return StateVariableGetString(kStateGame, kScriptRoomFile);
-}
 
 displayId PrimaryDisplay() { return g.primaryDisplay; }
 
@@ -69,7 +61,6 @@ void GameMainStop() {
 
 bool GameInit() {
   g = gameMainState{};
-  FrameLogStart();
   GameLayerReset();
   std::srand(unsigned(std::time(nullptr)));
   GameReadOptions();
@@ -109,7 +100,6 @@ bool GameInit() {
   }
   SaveListLoad();
   StateChange(kStateMainMenu);
-  FramePaceRestart();
   return true;
 }
 
@@ -128,8 +118,6 @@ bool GameStep() {
   // long session's memory stays flat.
   if (StateGetCurrent() != current) PlatformReleaseFreeMemory();
   AudioUpdate();
-  FrameLogPass(PlatformGLFramesPresented(), StateGetCurrent(), CurrentRoom);
-  FramePaceWait();
   return true;
 }
 
@@ -141,7 +129,6 @@ bool GameQuitRequest() {
 }
 
 void GameShutdown() {
-  FrameLogStop();
   GameReloadStop();
   GameClear();
   GameLayerReleaseScripts();

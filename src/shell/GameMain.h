@@ -1,5 +1,5 @@
-// The game's spine: the start sequence (GameInit), one pass of the main loop
-// (GameStep), the answer to a close request (GameQuitRequest) and the
+// The game's spine: the start sequence (GameInit), the game's work in one
+// pass of the main loop (GameStep), the answer to a close request (GameQuitRequest) and the
 // shutdown that writes the player's options back (GameShutdown).
 //
 // The game draws on one display, "Primary", on the primary monitor, opened in

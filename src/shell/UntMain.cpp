@@ -14,9 +14,12 @@
 #include "input/rynInput.h"
 #include "platform/Platform.h"
 #include "shell/CoverArt.h"
+#include "shell/FrameLog.h"
+#include "shell/FramePace.h"
 #include "shell/GameMain.h"
 #include "shell/UntRender.h"
 #include "state/rynState.h"
+#include "state/rynStateData.h"
 
 namespace {
 
@@ -62,13 +65,30 @@ bool HardwareAcceleratedOrAccepted() {
                          "website." + kLineBreak + kLineBreak + "Would you like to run " + title + " anyway?");
 }
 
+// The room the game shows, for the frame log; empty outside the game state.
+std::string CurrentRoom() {
+  if (StateGetCurrent() != kStateGame) return {};
+  return StateVariableGetString(kStateGame, kScriptRoomFile);
+}
+
+// One pass of the main loop: the game's step, the frame log's line, and the
+// wait until the next pass is due. False when the game is over.
+bool RunPass() {
+  if (!GameStep()) return false;
+  FrameLogPass(PlatformGLFramesPresented(), StateGetCurrent(), CurrentRoom);
+  FramePaceWait();
+  return true;
+}
+
 // Ends when the game says so, a close request is granted or a termination
 // signal came; each way leads to the same shutdown.
 void RunLoop() {
   g.quitRequested = false;
+  FrameLogStart();
+  FramePaceRestart();
   while (!g.quitRequested && !PlatformStopSignal()) {
     if (!GraphicsIsFullscreen() || g.active) {
-      g.quitRequested = !GameStep();
+      g.quitRequested = !RunPass();
     } else {
       // A full-screen game in the background only reads messages; the pause
       // keeps this wait from spinning.
@@ -76,6 +96,7 @@ void RunLoop() {
     }
     MainProcessMessages();
   }
+  FrameLogStop();
 }
 
 // A render window's close box: refused while its display exists, and then

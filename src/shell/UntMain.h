@@ -1,9 +1,11 @@
 // The launcher: the application's main window, which owns the main loop.
 //
 // Creating it makes the game folder the current directory and starts the game
-// (MainGameStart): the library checks, GameInit, then the loop that runs one
-// GameStep per pass and processes the window-system messages between passes,
-// until a step says the game is over or a close request is granted. After the
+// (MainGameStart): the library checks, GameInit, then the main loop
+// (RunLoop), which runs one pass at a time (RunPass: the game's step, the
+// frame log's line, the wait until the next pass is due) and processes the
+// window-system messages between passes, until a step says the game is over
+// or a close request is granted. After the
 // loop it shuts the game down and, when the game ended in the fatal-error
 // state, tells the player where the log is.
 //

@@ -19,6 +19,7 @@
 #include "game/GameInventory.h"
 #include "input/rynInput.h"
 #include "shell/Bootstrap.h"
+#include "shell/FramePace.h"
 #include "shell/GameMain.h"
 #include "shell/UntMain.h"
 #include "state/rynState.h"
@@ -68,9 +69,10 @@ class DemoPadTest : public ::testing::Test {
     unsetenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS");
   }
 
-  // One pass of the main loop.
+  // One pass of the main loop, paced like the program's.
   void Pass() {
     GameStep();
+    FramePaceWait();
     MainProcessMessages();
   }
   template <typename condition>
