@@ -263,7 +263,7 @@ int32_t OpenResolved(const std::string& resolved) {
   fileDescriptor fd = DiskFileOpenForReading(path);
   if (!fd) return 0;
   auto h = std::make_unique<dataFileHandle>();
-  h->size = ClampToInt32(DiskFileSize(fd.get()));
+  h->size = DiskFileClampToInt32(DiskFileSize(fd.get()));
   h->disk = std::move(fd);
   if (g.logLow) LogWrite("File \"" + resolved + "\" read from disk.");
   return AddHandle(std::move(h));
@@ -433,7 +433,7 @@ bool DataFileSeek(int32_t handle, int32_t position) {
 
 int32_t DataFilePosition(int32_t handle) {
   dataFileHandle* h = FindHandle(handle);
-  return h ? ClampToInt32(h->position) : -1;
+  return h ? DiskFileClampToInt32(h->position) : -1;
 }
 
 int32_t DataFileSize(int32_t handle) {

@@ -90,7 +90,7 @@ size_t DiskFileReadUpTo(int fd, void* destination, size_t count, int64_t offset)
   return done;
 }
 
-int32_t ClampToInt32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t DiskFileClampToInt32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 int32_t DataFileRawOpen(const std::string& path) {
   fileDescriptor fd = DiskFileOpenForReading(path);
@@ -164,12 +164,12 @@ int32_t DataFileRawPosition(int32_t handle) {
   rawFileHandle* h = FindRaw(handle);
   if (!h) return -1;
   off_t at = ::lseek(h->file.get(), 0, SEEK_CUR);
-  return at < 0 ? -1 : ClampToInt32(int64_t(at) - h->bufferCount);
+  return at < 0 ? -1 : DiskFileClampToInt32(int64_t(at) - h->bufferCount);
 }
 
 int32_t DataFileRawSize(int32_t handle) {
   rawFileHandle* h = FindRaw(handle);
-  return h ? ClampToInt32(DiskFileSize(h->file.get())) : 0;
+  return h ? DiskFileClampToInt32(DiskFileSize(h->file.get())) : 0;
 }
 
 bool DataFileRawEof(int32_t handle) {

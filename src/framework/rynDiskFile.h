@@ -46,7 +46,7 @@ int64_t DiskFileSize(int fd);
 // negative), retrying after interruptions and partial reads. Returns the
 // number of bytes read; an error counts as the end.
 size_t DiskFileReadUpTo(int fd, void* destination, size_t count, int64_t offset);
-int32_t ClampToInt32(int64_t v);
+int32_t DiskFileClampToInt32(int64_t v);
 
 // Raw handles (0 when the file cannot be opened or made).
 int32_t DataFileRawOpen(const std::string& path);
