@@ -12,6 +12,7 @@
 #include "audio/rynAudio.h"
 #include "framework/rynBytes.h"
 #include "framework/rynLog.h"
+#include "support/EngineStart.h"
 #include "support/TestSupport.h"
 
 namespace {

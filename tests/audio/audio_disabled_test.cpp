@@ -7,6 +7,7 @@
 #include "audio/AudioFixtures.h"
 #include "audio/rynAudio.h"
 #include "framework/rynLog.h"
+#include "support/EngineStart.h"
 #include "support/TestSupport.h"
 
 namespace {

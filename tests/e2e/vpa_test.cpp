@@ -7,6 +7,7 @@
 
 #include "framework/rynBytes.h"
 #include "framework/rynDataFile.h"
+#include "support/EngineStart.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;

@@ -23,6 +23,7 @@
 #include "script/rynScriptCode.h"
 #include "shell/GameMain.h"
 #include "state/rynState.h"
+#include "support/EngineStart.h"
 #include "support/TestSupport.h"
 
 namespace gamefixture {

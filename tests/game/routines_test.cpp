@@ -11,6 +11,7 @@
 #include "game/GameRoutines.h"
 #include "script/rynScriptRoutines.h"
 #include "shell/GameMain.h"
+#include "support/EngineStart.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>

@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "shell/UntMain.h"
 #include "support/BmpFile.h"
+#include "support/EngineStart.h"
 #include "support/TestSupport.h"
 
 namespace test {

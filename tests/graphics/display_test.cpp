@@ -13,6 +13,7 @@
 #include "platform/PlatformGLFrame.h"
 #include "shell/GameMain.h"
 #include "shell/UntMain.h"
+#include "support/EngineStart.h"
 #include "support/TestSupport.h"
 
 namespace {

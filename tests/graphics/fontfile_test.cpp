@@ -2,6 +2,7 @@
 
 #include "framework/rynLog.h"
 #include "graphics/rynFontFile.h"
+#include "support/EngineStart.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "framework/rynBytes.h"
 #include "framework/rynLog.h"
 #include "graphics/rynMat.h"
+#include "support/EngineStart.h"
 #include "support/TestSupport.h"
 
 namespace {

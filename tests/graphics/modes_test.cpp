@@ -6,6 +6,7 @@
 
 #include "graphics/FakeMonitors.h"
 #include "graphics/rynGraphics.h"
+#include "support/EngineStart.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "image/rynImage.h"
+#include "support/EngineStart.h"
 #include "support/TestSupport.h"
 
 namespace test {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "input/rynInput.h"
+#include "support/EngineStart.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "input/InputTestHelpers.h"
 #include "input/rynInput.h"
 #include "shell/UntMain.h"
+#include "support/EngineStart.h"
 #include "support/TestSupport.h"
 
 namespace {

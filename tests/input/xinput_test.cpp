@@ -10,6 +10,7 @@
 #include "input/rynInput.h"
 #include "shell/GameMain.h"
 #include "shell/UntMain.h"
+#include "support/EngineStart.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "script/rynScriptCode.h"
 #include "script/rynScriptFile.h"
 #include "script/rynScriptRoutines.h"
+#include "support/EngineStart.h"
 #include "support/TestSupport.h"
 
 namespace fixture {

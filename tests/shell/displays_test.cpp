@@ -10,6 +10,7 @@
 #include "shell/GameMain.h"
 #include "shell/UntMain.h"
 #include "state/rynState.h"
+#include "support/EngineStart.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include "game/GameOptions.h"
 #include "shell/GameMain.h"
 #include "state/rynState.h"
+#include "support/EngineStart.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "framework/rynDataFile.h"
 #include "state/rynState.h"
 #include "state/rynStateData.h"
+#include "support/EngineStart.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;

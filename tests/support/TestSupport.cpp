@@ -8,16 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <thread>
 
 #include "framework/rynUtilities.h"
-#include "platform/Platform.h"
-#include "shell/Bootstrap.h"
 
 extern char** environ;
 
@@ -72,19 +70,6 @@ void SetCommandLine(const std::vector<std::string>& parameters) {
   UtilSetCommandLine(int(argv.size()), argv.data());
 }
 
-void StartEngine(const std::string& gameFolder, const std::vector<std::string>& switches) {
-  std::vector<std::string> params{"-game", gameFolder, "-userdatainapp"};
-  params.insert(params.end(), switches.begin(), switches.end());
-  SetCommandLine(params);
-  PlatformStart();
-  ModulesStart();
-}
-
-void StopEngine() {
-  ModulesStop();
-  PlatformStop();
-}
-
 namespace {
 
 void Drain(int fd, std::string& into) {
@@ -137,7 +122,8 @@ runResult Run(const std::vector<std::string>& argv, int timeoutSeconds, const st
   bool outOpen = true, errOpen = true;
   while (outOpen || errOpen) {
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+    int left =
+        int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
     if (left <= 0) {
       kill(pid, SIGKILL);
       break;
@@ -240,8 +226,10 @@ void backgroundProgram::Start(const std::vector<std::string>& argv, const std::v
       60, environment);
   for (int i = 0; i < 200 && pid_.empty(); ++i) {
     std::string text = ReadFile(folder_ / "pid");
-    if (text.find('\n') != std::string::npos) pid_ = text.substr(0, text.find('\n'));
-    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (text.find('\n') != std::string::npos)
+      pid_ = text.substr(0, text.find('\n'));
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
 
@@ -251,7 +239,8 @@ int backgroundProgram::ExitStatus() const { return std::atoi(ReadFile(folder_ / 
 
 void backgroundProgram::Kill() {
   if (Running()) {
-    Run({"/bin/sh", "-c", "kill -9 " + pid_ + " 2>/dev/null; while kill -0 " + pid_ + " 2>/dev/null; do sleep 0.2; done"},
+    Run({"/bin/sh", "-c",
+         "kill -9 " + pid_ + " 2>/dev/null; while kill -0 " + pid_ + " 2>/dev/null; do sleep 0.2; done"},
         30);
     // The shell that started it then records its end. Waiting for that
     // record keeps a late one from being taken, on a busy machine, for the

@@ -31,14 +31,11 @@ std::vector<std::string> ReadLines(const std::filesystem::path& path);  // CR LF
 
 // Sets the command line the modules see: "prog" followed by the parameters.
 void SetCommandLine(const std::vector<std::string>& parameters);
-// Starts all modules with "-game <folder> -userdatainapp" plus the switches.
-void StartEngine(const std::string& gameFolder, const std::vector<std::string>& switches = {});
-void StopEngine();
 
 struct runResult {
-  int status = -1;   // exit status, or -1 when killed/timed out
-  std::string out;   // standard output
-  std::string err;   // standard error
+  int status = -1;  // exit status, or -1 when killed/timed out
+  std::string out;  // standard output
+  std::string err;  // standard error
 };
 // Runs a program with arguments (no shell); gives up after timeoutSeconds.
 // "NAME=value" entries of environment replace the inherited NAME.
