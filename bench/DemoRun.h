@@ -58,7 +58,6 @@ struct frame {
   std::string room;
 };
 
-
 inline std::vector<frame> ReadFrames(const fs::path& log) {
   std::vector<frame> frames;
   std::ifstream in(log);
@@ -203,8 +202,8 @@ class demoRun {
   // game scales to fit its window and centres.
   void MoveTo(int x, int y) {
     int width = 0, height = 0;
-    std::sscanf(Output("xdotool getwindowgeometry --shell " + window_).c_str(), "WINDOW=%*d X=%*d Y=%*d WIDTH=%d HEIGHT=%d",
-                &width, &height);
+    std::sscanf(Output("xdotool getwindowgeometry --shell " + window_).c_str(),
+                "WINDOW=%*d X=%*d Y=%*d WIDTH=%d HEIGHT=%d", &width, &height);
     if (width > 0 && height > 0) {
       const double scale = std::min(width / 1280.0, height / 800.0);
       x = int((width - 1280 * scale) / 2 + x * scale + 0.5);

@@ -31,7 +31,7 @@ namespace {
 
 using namespace demorun;
 
-constexpr double kRoomSeconds = 5;   // frames are counted over this long per room
+constexpr double kRoomSeconds = 5;    // frames are counted over this long per room
 constexpr double kStillSeconds = 10;  // the processor's use is measured over this long
 
 struct roundResult {
@@ -40,7 +40,7 @@ struct roundResult {
   double roomSwitch = 0;  // the street's last frame to the office's first
   double streetFps = 0;
   double officeFps = 0;
-  double menuBusy = 0;    // percent of one processor, nothing moving
+  double menuBusy = 0;  // percent of one processor, nothing moving
   double streetBusy = 0;
   double peakMegabytes = 0;
 };

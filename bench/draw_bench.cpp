@@ -117,7 +117,8 @@ struct sdlScene {
         std::vector<uint32_t> pixels(64 * 64);
         for (int y = 0; y < 64; ++y)
           for (int x = 0; x < 64; ++x)
-            pixels[size_t(y * 64 + x)] = PicturePixel(std::clamp(62 * c + x - 1, 0, 99), std::clamp(62 * r + y - 1, 0, 79));
+            pixels[size_t(y * 64 + x)] =
+                PicturePixel(std::clamp(62 * c + x - 1, 0, 99), std::clamp(62 * r + y - 1, 0, 79));
         tiles.push_back(Texture(pixels, SDL_ScaleModeNearest));
         places.push_back({62 * c, 62 * r, c == 1 ? 38 : 62, r == 1 ? 18 : 62});
       }

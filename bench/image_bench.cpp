@@ -120,7 +120,8 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
   std::vector<uint8_t> bytes;
   if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
     uint8_t buffer[1 << 16];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.insert(bytes.end(), buffer, buffer + got);
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+      bytes.insert(bytes.end(), buffer, buffer + got);
     std::fclose(f);
   }
   return bytes;
@@ -211,8 +212,8 @@ void CompareFigures(int runs) {
         maxDifference = 0;
         for (size_t p = 0; p < reference.size(); ++p)
           for (int shift : {0, 8, 16})
-            maxDifference = std::max(maxDifference, std::abs(int((reference[p] >> shift) & 255) -
-                                                             int((frame.pixels[p] >> shift) & 255)));
+            maxDifference = std::max(
+                maxDifference, std::abs(int((reference[p] >> shift) & 255) - int((frame.pixels[p] >> shift) & 255)));
       }
       continue;
     }

@@ -215,7 +215,8 @@ bool Round(const char* self, roundResult& r) {
 }
 
 double Median(std::vector<roundResult> rounds, double roundResult::*field) {
-  std::sort(rounds.begin(), rounds.end(), [field](const roundResult& a, const roundResult& b) { return a.*field < b.*field; });
+  std::sort(rounds.begin(), rounds.end(),
+            [field](const roundResult& a, const roundResult& b) { return a.*field < b.*field; });
   return rounds[rounds.size() / 2].*field;
 }
 

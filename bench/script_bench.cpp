@@ -142,8 +142,8 @@ BENCHMARK(BM_ScriptLoop)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Runs the loop in a lua5.4 process; false when it did not run it.
 bool LuaRun(double& cpuSeconds, double& wallSeconds) {
-  const std::string command = "lua5.4 -e 'local i = 0 while i < " + std::to_string(kIterations) +
-                              " do i = i + 1 end print(i)'";
+  const std::string command =
+      "lua5.4 -e 'local i = 0 while i < " + std::to_string(kIterations) + " do i = i + 1 end print(i)'";
   auto start = std::chrono::steady_clock::now();
   double cpu = ChildrenCpu();
   std::FILE* p = popen(command.c_str(), "r");
@@ -224,18 +224,18 @@ void SideBySide() {
       scriptCpu.push_back(s);
       luaCpu.push_back(l);
       ratios.push_back(s / l);
-      std::printf("processor %d, round %d: script %.1f ms, Lua %.1f ms processor time: script/Lua = %.2f\n", cpu,
-                  i + 1, s * 1000, l * 1000, ratios.back());
+      std::printf("processor %d, round %d: script %.1f ms, Lua %.1f ms processor time: script/Lua = %.2f\n", cpu, i + 1,
+                  s * 1000, l * 1000, ratios.back());
     }
-    std::printf("processor %d, %d rounds: spread of processor time: script %.0f %%, Lua %.0f %%, script/Lua %.0f %%; "
-                "median script/Lua = %.2f\n",
-                cpu, kRounds, Spread(scriptCpu) * 100, Spread(luaCpu) * 100, Spread(ratios) * 100, Median(ratios));
+    std::printf(
+        "processor %d, %d rounds: spread of processor time: script %.0f %%, Lua %.0f %%, script/Lua %.0f %%; "
+        "median script/Lua = %.2f\n",
+        cpu, kRounds, Spread(scriptCpu) * 100, Spread(luaCpu) * 100, Spread(ratios) * 100, Median(ratios));
     worst = std::max(worst, Median(ratios));
   }
   sched_setaffinity(0, sizeof allowed, &allowed);
   if (worst > 0)
-    std::printf("side by side on each processor: median processor-time ratio script/Lua = %.2f (the largest)\n",
-                worst);
+    std::printf("side by side on each processor: median processor-time ratio script/Lua = %.2f (the largest)\n", worst);
 }
 
 }  // namespace

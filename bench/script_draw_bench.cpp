@@ -14,7 +14,9 @@
 
 namespace {
 
-void Set(scriptFileObject& o, const char* key, int32_t v) { o.values[size_t(ScriptFileFieldIndex(o.type, key))].number = v; }
+void Set(scriptFileObject& o, const char* key, int32_t v) {
+  o.values[size_t(ScriptFileFieldIndex(o.type, key))].number = v;
+}
 void SetText(scriptFileObject& o, const char* key, const std::string& v) {
   o.values[size_t(ScriptFileFieldIndex(o.type, key))].text = v;
 }

@@ -47,7 +47,8 @@ std::string Source(int lines) {
   int count = 13;
   for (int f = 0; count < lines; ++f) {
     std::string n = std::to_string(f);
-    s += "func work" + n + "(limit: int, tag: text): int\n"
+    s += "func work" + n +
+         "(limit: int, tag: text): int\n"
          "  var sum = 0\n"
          "  for i = 1 to limit step STEP\n"
          "    if i % 2 == 0 and sum < 1000\n"
@@ -60,23 +61,35 @@ std::string Source(int lines) {
          "  end\n"
          "  var x: int\n"
          "  var y: int\n"
-         "  AppAgentGetPosition(tag + \"" + n + "\", out x, out y)\n"
+         "  AppAgentGetPosition(tag + \"" +
+         n +
+         "\", out x, out y)\n"
          "  CAM.viewLeft += x - y\n"
-         "  SAVES.itemText[" + n + "] = tag + sum\n"
+         "  SAVES.itemText[" +
+         n +
+         "] = tag + sum\n"
          "  while sum > 10\n"
          "    sum = sum / 2\n"
          "  end\n"
          "  return sum + Length(tag)\n"
          "end\n"
-         "func pulse" + n + "(times: int)\n"
+         "func pulse" +
+         n +
+         "(times: int)\n"
          "  for k = 1 to times\n"
          "    Out(\"pulse\", k)\n"
          "    wait 100 ms\n"
          "  end\n"
          "end\n"
-         "on click \"B" + n + "\"\n"
-         "  total += work" + n + "(event.code + 20, title)\n"
-         "  fork pulse" + n + "(3)\n"
+         "on click \"B" +
+         n +
+         "\"\n"
+         "  total += work" +
+         n +
+         "(event.code + 20, title)\n"
+         "  fork pulse" +
+         n +
+         "(3)\n"
          "  Out(text(total) + \" \" + event.name)\n"
          "end\n";
     count += 32;

@@ -34,7 +34,7 @@ void MakeRoom() {
   f.map.height = kHeight;
   f.map.entries = {{"floor", uint32_t(kFloor)}, {"wall", uint32_t(kWall)}};
   f.map.cells.assign(size_t(kWidth) * kHeight, 0);
-  const wallBlock walls[] = {{150, 100, 250, 700}, {400, 0, 460, 350},  {400, 450, 460, 800}, {600, 200, 800, 260},
+  const wallBlock walls[] = {{150, 100, 250, 700}, {400, 0, 460, 350},   {400, 450, 460, 800}, {600, 200, 800, 260},
                              {600, 540, 800, 600}, {680, 260, 720, 540}, {950, 80, 1010, 500}, {1050, 600, 1250, 660}};
   for (const wallBlock& w : walls)
     for (int32_t y = w.y0; y < std::min(w.y1, kHeight); ++y)

@@ -14,8 +14,7 @@ inline int FuzzImage(const char* fileName, const uint8_t* data, size_t size) {
   imageLink image;
   ImageDecode(fileName, {data, size}, image);
   for (const imageData* frame = image.get(); frame; frame = frame->next.get()) {
-    if (frame->width < 0 || frame->height < 0 ||
-        frame->pixels.size() != size_t(frame->width) * size_t(frame->height))
+    if (frame->width < 0 || frame->height < 0 || frame->pixels.size() != size_t(frame->width) * size_t(frame->height))
       __builtin_trap();
     if ((frame->failed || frame->pixels.empty()) && frame->refusal == imageRefusal::none) __builtin_trap();
   }

@@ -108,9 +108,7 @@ std::string IconFile(const canvas& c, bool cursor, int hotX, int hotY) {
 
 }  // namespace
 
-rgba Rgb(uint32_t rgb, uint8_t alpha) {
-  return {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), alpha};
-}
+rgba Rgb(uint32_t rgb, uint8_t alpha) { return {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), alpha}; }
 
 rgba Mix(rgba a, rgba b, double t) {
   return {Clamp(a.r + (b.r - a.r) * t), Clamp(a.g + (b.g - a.g) * t), Clamp(a.b + (b.b - a.b) * t),

@@ -22,7 +22,7 @@ constexpr int kHeadW = 56, kHeadH = 64;
 constexpr int kHeadNeckX = 28, kHeadNeckY = 60;
 
 struct look {
-  std::string name;   // folder name under Bin\Agents
+  std::string name;  // folder name under Bin\Agents
   uint32_t coat, trousers, skin, hat;
   bool fedora;
 };
@@ -75,16 +75,22 @@ canvas Head(const look& l, int mouth, bool side) {
   c.Disc(cx + 6 + eyeShift, cy - 4, 2, dark);
   double mx = cx + eyeShift, my = cy + 9;
   switch (mouth) {
-    case 1: c.Ellipse(mx, my, 5, 4, dark); break;                       // A, I
-    case 2: c.Ellipse(mx, my, 4, 5, dark); break;                       // O
-    case 3: c.Ellipse(mx, my, 7, 2.5, dark); break;                     // E
-    case 4: c.Ellipse(mx, my, 2.5, 3, dark); break;                     // U
-    case 5: c.Ellipse(mx, my, 4, 2.5, dark); break;                     // others
-    case 6: c.Ellipse(mx, my, 5, 4, dark); c.Ellipse(mx, my + 2, 3, 1.5, lips); break;  // L
-    case 7: c.Disc(mx, my, 2.5, lips); break;                           // Q, W
-    case 8: c.Line(mx - 5, my, mx + 5, my, 3, lips); break;             // B, M, P
-    case 9: c.Line(mx - 5, my, mx + 5, my, 2, lips); c.Fill(int(mx - 3), int(my - 3), int(mx + 3), int(my), Rgb(0xFFFFFF)); break;  // F, V
-    default: c.Line(mx - 5, my, mx + 5, my, 1.5, lips); break;          // rest, space
+    case 1: c.Ellipse(mx, my, 5, 4, dark); break;    // A, I
+    case 2: c.Ellipse(mx, my, 4, 5, dark); break;    // O
+    case 3: c.Ellipse(mx, my, 7, 2.5, dark); break;  // E
+    case 4: c.Ellipse(mx, my, 2.5, 3, dark); break;  // U
+    case 5: c.Ellipse(mx, my, 4, 2.5, dark); break;  // others
+    case 6:
+      c.Ellipse(mx, my, 5, 4, dark);
+      c.Ellipse(mx, my + 2, 3, 1.5, lips);
+      break;                                                 // L
+    case 7: c.Disc(mx, my, 2.5, lips); break;                // Q, W
+    case 8: c.Line(mx - 5, my, mx + 5, my, 3, lips); break;  // B, M, P
+    case 9:
+      c.Line(mx - 5, my, mx + 5, my, 2, lips);
+      c.Fill(int(mx - 3), int(my - 3), int(mx + 3), int(my), Rgb(0xFFFFFF));
+      break;                                                    // F, V
+    default: c.Line(mx - 5, my, mx + 5, my, 1.5, lips); break;  // rest, space
   }
   rgba hat = Rgb(l.hat);
   if (l.fedora) {

@@ -13,9 +13,9 @@
 // as GIF here: ImageMagick needs over a second for each small GIF.
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -70,7 +70,9 @@ void Lamp(canvas& c, int x, int base, int height) {
   c.Glow(x, base - height, 220, Rgb(0xFFD890, 110));
   c.Fill(x - 5, base - height, x + 5, base, Rgb(0x1C1C22));
   c.Fill(x - 14, base - 14, x + 14, base, Rgb(0x1C1C22));
-  c.Polygon({{x - 22.0, base - height + 4.0}, {x + 22.0, base - height + 4.0}, {x + 14.0, base - height - 40.0},
+  c.Polygon({{x - 22.0, base - height + 4.0},
+             {x + 22.0, base - height + 4.0},
+             {x + 14.0, base - height - 40.0},
              {x - 14.0, base - height - 40.0}},
             Rgb(0xFFE6A8));
   c.Fill(x - 26, base - height + 2, x + 26, base - height + 8, Rgb(0x1C1C22));
@@ -268,7 +270,8 @@ void StreetMaps() {
   std::vector<uint32_t> depthPalette;
   for (int i = 0; i < 256; ++i) depthPalette.push_back(uint32_t(i));
   indexed agentDepth(kWidth, kHeight, depthPalette, 200);
-  for (int y = kStreetGround; y < kHeight; ++y) agentDepth.Fill(0, y, kWidth, y + 1, uint8_t(200 - (y - kStreetGround) * 180 / (kHeight - kStreetGround)));
+  for (int y = kStreetGround; y < kHeight; ++y)
+    agentDepth.Fill(0, y, kWidth, y + 1, uint8_t(200 - (y - kStreetGround) * 180 / (kHeight - kStreetGround)));
   WriteBmp8(agentDepth, Out("art/Street/depthagent.bmp"));
 
   indexed layers(kWidth, kHeight, depthPalette, 255);
@@ -293,7 +296,6 @@ void StreetMaps() {
   hot.Fill(760, 200, 900, 330, 4);
   Hotspots("Street", hot, {"DOOR", "CRATES", "LAMP", "WINDOW"});
 }
-
 
 // The detective's office: wallpaper, floorboards, the desk under its lamp,
 // a window onto the night, the door back to the street on the left.

@@ -82,9 +82,8 @@ canvas BubbleTail(bool pointLeft) {
 }
 
 void Bubble(const std::string& prefix) {
-  const char* names[3][3] = {{"Top Left", "Top", "Top Right"},
-                             {"Left", "Center", "Right"},
-                             {"Bottom Left", "Bottom", "Bottom Right"}};
+  const char* names[3][3] = {
+      {"Top Left", "Top", "Top Right"}, {"Left", "Center", "Right"}, {"Bottom Left", "Bottom", "Bottom Right"}};
   for (int row = 0; row < 3; ++row)
     for (int column = 0; column < 3; ++column)
       WriteGif(BubblePiece(column, row), Out(prefix + " " + names[row][column] + ".gif"));

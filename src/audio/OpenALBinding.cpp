@@ -86,20 +86,14 @@ int OpenALTakeError() { return int(alGetError()); }
 std::string OpenALErrorText(int code) {
   std::string number = std::to_string(code);
   switch (code) {
-    case AL_NO_ERROR:
-      return "There is not currently an error.  Error = " + number;
-    case AL_INVALID_NAME:
-      return "A bad name (ID) was passed to an OpenAL function.  Error = " + number;
-    case AL_INVALID_ENUM:
-      return "An invalid enum value was passed to an OpenAL function.  Error = " + number;
-    case AL_INVALID_VALUE:
-      return "An invalid value was passed to an OpenAL function.  Error = " + number;
-    case AL_INVALID_OPERATION:
-      return "The requested operation is not valid.  Error = " + number;
+    case AL_NO_ERROR: return "There is not currently an error.  Error = " + number;
+    case AL_INVALID_NAME: return "A bad name (ID) was passed to an OpenAL function.  Error = " + number;
+    case AL_INVALID_ENUM: return "An invalid enum value was passed to an OpenAL function.  Error = " + number;
+    case AL_INVALID_VALUE: return "An invalid value was passed to an OpenAL function.  Error = " + number;
+    case AL_INVALID_OPERATION: return "The requested operation is not valid.  Error = " + number;
     case AL_OUT_OF_MEMORY:
       return "The requested operation resulted in OpenAL running out of memory.  Error = " + number;
-    default:
-      return "Unrecgoznied OpenAL error " + number + ".";
+    default: return "Unrecgoznied OpenAL error " + number + ".";
   }
 }
 
@@ -108,6 +102,7 @@ std::string OpenALErrorText(int code) {
 #define HL_AL_VOID(name, params, args) HL_LIBRARY_VOID(alLibrary, name, params, args)
 #define HL_AL_VALUE(type, name, params, args) HL_LIBRARY_VALUE(alLibrary, {}, type, name, params, args)
 
+// clang-format off
 HL_AL_VOID(alBufferData, (ALuint buffer, ALenum format, const ALvoid* data, ALsizei size, ALsizei frequency),
            (buffer, format, data, size, frequency))
 HL_AL_VOID(alDeleteBuffers, (ALsizei n, const ALuint* buffers), (n, buffers))
@@ -129,3 +124,4 @@ HL_AL_VALUE(ALCcontext*, alcCreateContext, (ALCdevice * device, const ALCint* at
 HL_AL_VOID(alcDestroyContext, (ALCcontext * context), (context))
 HL_AL_VALUE(ALCboolean, alcMakeContextCurrent, (ALCcontext * context), (context))
 HL_AL_VALUE(ALCdevice*, alcOpenDevice, (const ALCchar* device), (device))
+// clang-format on

@@ -48,12 +48,9 @@ std::string FileExtension(const std::string& fileName) {
 
 float CategoryLevel(uint8_t category) {
   switch (category) {
-    case kAudioCategoryMusic:
-      return g.music;
-    case kAudioCategoryVoice:
-      return g.voice;
-    default:
-      return g.sound;
+    case kAudioCategoryMusic: return g.music;
+    case kAudioCategoryVoice: return g.voice;
+    default: return g.sound;
   }
 }
 

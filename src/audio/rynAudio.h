@@ -115,7 +115,6 @@ void AudioVolumeUpdate();
 void AudioSettingsLoad();
 void AudioSettingsSave();
 
-
 // Inspection, for the toolkit and tests.
 bool AudioEnabled();
 bool AudioOggEnabled();

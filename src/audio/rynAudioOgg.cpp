@@ -46,16 +46,10 @@ int AudioOggSeek(void* datasource, ogg_int64_t offset, int origin) {
   bool known = true;
   uint32_t base = 0;
   switch (origin) {
-    case SEEK_SET:
-      break;
-    case SEEK_CUR:
-      base = uint32_t(DataFilePosition(s.dataFile));
-      break;
-    case SEEK_END:
-      base = uint32_t(DataFileSize(s.dataFile));
-      break;
-    default:
-      known = false;
+    case SEEK_SET: break;
+    case SEEK_CUR: base = uint32_t(DataFilePosition(s.dataFile)); break;
+    case SEEK_END: base = uint32_t(DataFileSize(s.dataFile)); break;
+    default: known = false;
   }
   int32_t target = int32_t(base + low);
   if (!known || target < 0 || !DataFileSeek(s.dataFile, target)) {

@@ -19,7 +19,7 @@
 #include "framework/rynLog.h"
 
 constexpr int32_t kOggDecodeBytes = 4096;
-constexpr int32_t kOggMaxPassErrors = 8;      // decoder errors in one pass that end the stream
+constexpr int32_t kOggMaxPassErrors = 8;  // decoder errors in one pass that end the stream
 constexpr int32_t kOggSearchBlock = 8192;
 constexpr int32_t kOggPageHeader = 28;
 constexpr int32_t kOggVorbisInfo = 16;

@@ -147,8 +147,8 @@ bool AudioWavBufferData(int32_t index, uint32_t buffer) {
   soundData& s = g.sounds[size_t(index)];
   std::vector<uint8_t> bytes(static_cast<size_t>(kAudioBufferBytes));
   int32_t collected = 0;
-  bool ended = false;               // nothing more can be read in this fill
-  bool dataSincePassStart = true;   // the current pass through the data has delivered bytes
+  bool ended = false;                // nothing more can be read in this fill
+  bool dataSincePassStart = true;    // the current pass through the data has delivered bytes
   std::optional<int32_t> passStart;  // where the current pass began, when it began in this fill
   while (!ended && collected < kAudioBufferBytes) {
     wavStream& stream = *WavStreamOf(index);

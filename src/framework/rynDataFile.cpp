@@ -462,8 +462,7 @@ bool DataFileCache(const std::string& name) {
   dataFileHandle* h = FindHandle(handle);
   // An archive entry whose data lies past the end of its archive cannot be
   // read whole: fail before allocating for a size that is not there.
-  if (h->archive >= 0 &&
-      (h->startOffset < 0 || h->startOffset + h->size > g.archives[size_t(h->archive)].fileSize)) {
+  if (h->archive >= 0 && (h->startOffset < 0 || h->startOffset + h->size > g.archives[size_t(h->archive)].fileSize)) {
     DataFileClose(handle);
     return false;
   }

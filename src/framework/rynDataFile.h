@@ -50,7 +50,6 @@ void DataFileClose(int32_t handle);
 bool DataFileCache(const std::string& name);
 void DataFileUncache(const std::string& name);
 
-
 bool DataFileFindInSearchPath(const std::string& fileName);
 
 // Every byte of a game file, read through a handle; nothing when the file is

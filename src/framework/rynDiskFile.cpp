@@ -112,8 +112,8 @@ bool DataFileRawRead(int32_t handle, void* destination, int32_t count) {
       if (h->bufferStart > 0 && h->bufferCount > 0)
         std::memmove(h->buffer.data(), h->buffer.data() + h->bufferStart, size_t(h->bufferCount));
       h->bufferStart = 0;
-      h->bufferCount += int32_t(
-          DiskFileReadUpTo(h->file.get(), h->buffer.data() + h->bufferCount, size_t(kDiskBufferSize - h->bufferCount), -1));
+      h->bufferCount += int32_t(DiskFileReadUpTo(h->file.get(), h->buffer.data() + h->bufferCount,
+                                                 size_t(kDiskBufferSize - h->bufferCount), -1));
     }
     if (h->bufferCount < count && (RawAtEnd(*h) || h->bufferCount == 0)) {
       complete = false;

@@ -198,8 +198,7 @@ void UtilSortStringsDescending(utilArrayString& list) {
 }
 
 void UtilSortPairs(std::vector<std::pair<int32_t, int32_t>>& pairs) {
-  std::stable_sort(pairs.begin(), pairs.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 bool UtilStringInList(const std::string& text, const utilArrayString& list) {
@@ -244,9 +243,7 @@ int32_t UtilIntegerValue(const std::string& text) {
   return int32_t(value);
 }
 
-bool UtilIsPositiveInteger(const std::string& text) {
-  return UtilIsInteger(text) && UtilIntegerValue(text) > 0;
-}
+bool UtilIsPositiveInteger(const std::string& text) { return UtilIsInteger(text) && UtilIntegerValue(text) > 0; }
 
 std::string UtilMonthName(int month) {
   static const char* const names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

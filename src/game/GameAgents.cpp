@@ -127,9 +127,7 @@ int32_t WalkStep(agent& a, bool vertical) {
 }
 
 // Whether v reached t moving from before: equal, or on the other side.
-bool Reached(int32_t before, int32_t v, int32_t t) {
-  return v == t || (before < t && v > t) || (before > t && v < t);
-}
+bool Reached(int32_t before, int32_t v, int32_t t) { return v == t || (before < t && v > t) || (before > t && v < t); }
 
 constexpr int64_t kMaxWalkStep = int64_t(1) << 30;
 
@@ -194,14 +192,19 @@ void UpdateWalk(int32_t index, uint32_t now) {
 // Mouth shape of a lip-sync character.
 int32_t MouthShape(char c) {
   switch (c) {
-    case 'A': case 'I': return 1;
+    case 'A':
+    case 'I': return 1;
     case 'O': return 2;
     case 'E': return 3;
     case 'U': return 4;
     case 'L': return 6;
-    case 'Q': case 'W': return 7;
-    case 'B': case 'M': case 'P': return 8;
-    case 'F': case 'V': return 9;
+    case 'Q':
+    case 'W': return 7;
+    case 'B':
+    case 'M':
+    case 'P': return 8;
+    case 'F':
+    case 'V': return 9;
     case ' ': return 10;
     default: return 5;
   }
@@ -386,9 +389,8 @@ void AgentSetHurry(int32_t index, int32_t percent) {
   if (!a) return;
   const int32_t pace = std::clamp(percent, kHurryLeast, kHurryMost);
   if (pace != percent)
-    LogError("AppAgentSetHurry - A pace of " + std::to_string(percent) + "% is outside " +
-             std::to_string(kHurryLeast) + " to " + std::to_string(kHurryMost) + "%; " + a->name + " hurries at " +
-             std::to_string(pace) + "%.");
+    LogError("AppAgentSetHurry - A pace of " + std::to_string(percent) + "% is outside " + std::to_string(kHurryLeast) +
+             " to " + std::to_string(kHurryMost) + "%; " + a->name + " hurries at " + std::to_string(pace) + "%.");
   a->hurryPercent = pace;
 }
 

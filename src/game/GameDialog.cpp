@@ -25,8 +25,9 @@ constexpr int32_t kPictureHeight = 800;
 constexpr int32_t kSpeechAction = 2;
 
 const char* const kPieceFiles[kPieceCount] = {
-    " Top Left.gif",    " Top.gif",    " Top Right.gif",    " Left.gif",            " Center.gif",            " Right.gif",
-    " Bottom Left.gif", " Bottom.gif", " Bottom Right.gif", " Tail Point Left.gif", " Tail Point Right.gif"};
+    " Top Left.gif",        " Top.gif",         " Top Right.gif", " Left.gif",         " Center.gif",
+    " Right.gif",           " Bottom Left.gif", " Bottom.gif",    " Bottom Right.gif", " Tail Point Left.gif",
+    " Tail Point Right.gif"};
 
 struct dialogState {
   std::vector<bubbleType> types;
@@ -221,8 +222,7 @@ void AgentSay(scriptId script, int32_t thread, const std::string& agentName, con
   d.rows = CeilDiv(int64_t(lines.size()) * lineHeight, grid.pieceHeight);
   for (size_t i = 0; i < lines.size(); ++i)
     d.lines.push_back({lines[i], grid.pieceWidth + (mw - measure(lines[i])) / 2,
-                       int32_t(i) * lineHeight +
-                           (grid.pieceHeight * d.rows - int32_t(lines.size()) * lineHeight) / 2});
+                       int32_t(i) * lineHeight + (grid.pieceHeight * d.rows - int32_t(lines.size()) * lineHeight) / 2});
   PlaceBubble(d, *a, grid, mw, lineHeight);
 
   // The voice: played when voices are heard; its length times the bubble.

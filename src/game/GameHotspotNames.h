@@ -18,7 +18,7 @@
 #include <vector>
 
 struct hotspotName {
-  std::string text;  // as shown
+  std::string text;      // as shown
   int32_t x = 0, y = 0;  // the label's centre in the room's picture
 };
 

@@ -179,11 +179,14 @@ int32_t LoadRoomUpdate() {
 
 bool QuitFromGame(uint32_t origin) {
   switch (origin) {
-    case kStateGame: case kStateLoadRoom: case kStateJournal: case kStateJournalHints:
-    case kStateJournalInvestigations: case kStateJournalOptions: case kStateJournalSuspects:
-      return true;
-    default:
-      return false;
+    case kStateGame:
+    case kStateLoadRoom:
+    case kStateJournal:
+    case kStateJournalHints:
+    case kStateJournalInvestigations:
+    case kStateJournalOptions:
+    case kStateJournalSuspects: return true;
+    default: return false;
   }
 }
 

@@ -21,7 +21,6 @@
 
 #include "game/GameStates.h"
 
-
 // Registers the eighteen states with the state machine, in table order.
 void MenuStatesRegister();
 // Start-up: no quit origin.

@@ -65,8 +65,8 @@ struct shiftedSign {
   char shifted;
 };
 constexpr std::array<shiftedSign, 21> kShifted = {{
-    {'\'', '"'}, {',', '<'}, {'-', '_'}, {'.', '>'}, {'/', '?'}, {'0', ')'}, {'1', '!'},
-    {'2', '@'},  {'3', '#'}, {'4', '$'}, {'5', '%'}, {'6', '^'}, {'7', '&'}, {'8', '*'},
+    {'\'', '"'}, {',', '<'}, {'-', '_'}, {'.', '>'}, {'/', '?'},  {'0', ')'}, {'1', '!'},
+    {'2', '@'},  {'3', '#'}, {'4', '$'}, {'5', '%'}, {'6', '^'},  {'7', '&'}, {'8', '*'},
     {'9', '('},  {';', ':'}, {'=', '+'}, {'[', '{'}, {'\\', '|'}, {']', '}'}, {'`', '~'},
 }};
 
@@ -103,8 +103,8 @@ std::string TypedText(inputCode code, bool shift) {
 // within kDoubleClickMs of the first and kDoubleClickPixels of it. A third
 // click starts a new pair.
 bool DoubleClick(uint32_t now, int32_t x, int32_t y) {
-  const bool near = std::abs(int64_t(x) - g.clickX) <= kDoubleClickPixels &&
-                    std::abs(int64_t(y) - g.clickY) <= kDoubleClickPixels;
+  const bool near =
+      std::abs(int64_t(x) - g.clickX) <= kDoubleClickPixels && std::abs(int64_t(y) - g.clickY) <= kDoubleClickPixels;
   const bool second = g.clicked && now - g.clickTime <= kDoubleClickMs && near;
   g.clicked = !second;
   g.clickTime = now;

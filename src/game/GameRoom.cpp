@@ -43,8 +43,7 @@ std::string BackgroundFile(const std::string& room, const std::string& name) {
 }
 
 // Appends one rectangle at depth z as four vertices and two triangles.
-void AddRectangle(modelId model, int32_t& vertex, int32_t& polygon, float x0, float y0, float x1, float y1,
-                  float z) {
+void AddRectangle(modelId model, int32_t& vertex, int32_t& polygon, float x0, float y0, float x1, float y1, float z) {
   const modelVertex corners[4] = {{x0, y0, z}, {x0, y1, z}, {x1, y0, z}, {x1, y1, z}};
   for (int32_t i = 0; i < 4; ++i) ModelSetVertex(model, vertex + i, corners[i]);
   modelPolygon first = ModelNewPolygon();
@@ -147,9 +146,7 @@ void RoomCloseDepthModel() {
   g.depthRectangles.clear();
 }
 
-std::string RoomScriptFile(const std::string& room) {
-  return "Bin\\Rooms\\" + room + "\\Scripts\\" + room + ".vmc";
-}
+std::string RoomScriptFile(const std::string& room) { return "Bin\\Rooms\\" + room + "\\Scripts\\" + room + ".vmc"; }
 
 bool RoomLoad(const std::string& room) {
   ActionsClear();
@@ -199,10 +196,22 @@ void RoomSetMap(roomMap which, const std::string& room) {
   matData* map = nullptr;
   std::string file;
   switch (which) {
-    case kRoomMapDepth: map = &g.depthMap; file = "Depth Agent.mat"; break;
-    case kRoomMapLight: map = &g.lightMap; file = "Light Agent.mat"; break;
-    case kRoomMapFloor: map = &g.floor.map; file = "Walk Area.mat"; break;
-    case kRoomMapSound: map = &g.soundMap; file = "Sound.mat"; break;
+    case kRoomMapDepth:
+      map = &g.depthMap;
+      file = "Depth Agent.mat";
+      break;
+    case kRoomMapLight:
+      map = &g.lightMap;
+      file = "Light Agent.mat";
+      break;
+    case kRoomMapFloor:
+      map = &g.floor.map;
+      file = "Walk Area.mat";
+      break;
+    case kRoomMapSound:
+      map = &g.soundMap;
+      file = "Sound.mat";
+      break;
   }
   if (!map) return;
   *map = room.empty() ? MatNew() : MatOpen(BackgroundFile(room, file));

@@ -1,5 +1,5 @@
-#include "game/GameOptions.h"
 #include "game/GameRoutines.h"
+#include "game/GameOptions.h"
 
 #include <GL/gl.h>
 
@@ -64,7 +64,8 @@ struct routinesState {
 routinesState g;
 
 void Body(const std::string& name, routineHandler handler) {
-  if (!g.bodies.emplace(name, std::move(handler)).second) LogError("GameRoutinesRegister - Two bodies for " + name + ".");
+  if (!g.bodies.emplace(name, std::move(handler)).second)
+    LogError("GameRoutinesRegister - Two bodies for " + name + ".");
 }
 
 // The part of an object's name from a 1-based character position on.
@@ -119,9 +120,8 @@ void BooleanSetting(const std::string& name, bool gameOptions::*field) {
 
 // An unlock list: the lock query and the unlock.
 void UnlockList(const std::string& prefix, utilArrayString gameOptions::*list) {
-  Function(prefix + "Locked", [list](const routineCall& c) {
-    c.SetBool(2, !UtilStringInList(c.Text(1), GameOptions().*list));
-  });
+  Function(prefix + "Locked",
+           [list](const routineCall& c) { c.SetBool(2, !UtilStringInList(c.Text(1), GameOptions().*list)); });
   Function(prefix + "Unlock", [list](const routineCall& c) {
     std::string name = c.Text(1);
     utilArrayString& names = GameOptions().*list;
@@ -203,17 +203,15 @@ void RegisterInventoryRoutines() {
            [](const routineCall& c) { c.SetInt(2, InventorySelectedIndex(c.Text(1))); });
   Function("AppAgentInventorySelectedName",
            [](const routineCall& c) { c.SetText(2, InventorySelectedName(c.Text(1))); });
-  Function("AppAgentInventorySetHighlight",
-           [](const routineCall& c) { InventorySetHighlight(c.Text(1), c.Text(2)); });
+  Function("AppAgentInventorySetHighlight", [](const routineCall& c) { InventorySetHighlight(c.Text(1), c.Text(2)); });
 }
 
 void RegisterAgentSetters() {
   Function("AppAgentSay", [](const routineCall& c) {
     AgentSay(c.script, c.thread, c.Text(1), c.Text(2), c.Text(3), c.Text(4), c.Int(5), c.Bool(6), c.Int(7), c.Bool(8));
   });
-  Function("AppAgentSetAnimation", [](const routineCall& c) {
-    AgentSetAnimation(AgentFind(c.Text(1)), c.Int(2), c.Text(3));
-  });
+  Function("AppAgentSetAnimation",
+           [](const routineCall& c) { AgentSetAnimation(AgentFind(c.Text(1)), c.Int(2), c.Text(3)); });
   Function("AppAgentSetDialogOffset", [](const routineCall& c) {
     if (agent* a = c.Agent(1)) {
       a->dialogOffsetX = c.Int(2);
@@ -221,9 +219,8 @@ void RegisterAgentSetters() {
     }
   });
   Function("AppAgentSetDirection", [](const routineCall& c) { AgentSetDirection(AgentFind(c.Text(1)), c.Int(2)); });
-  Function("AppAgentSetPosition", [](const routineCall& c) {
-    AgentSetPosition(AgentFind(c.Text(1)), c.Int(2), c.Int(3));
-  });
+  Function("AppAgentSetPosition",
+           [](const routineCall& c) { AgentSetPosition(AgentFind(c.Text(1)), c.Int(2), c.Int(3)); });
   Function("AppAgentSetScale", [](const routineCall& c) { AgentSetScalePercent(AgentFind(c.Text(1)), c.Int(2)); });
 }
 
@@ -335,17 +332,14 @@ void RegisterLastRoutines() {
   Function("AppScreenShot", [](const routineCall&) { GameScreenShot(); });
   Function("AppSetFullscreen", [](const routineCall& c) { GameDisplayReset(c.Bool(1)); });
   Function("AppSetResolution", SetResolution);
-  Function("AppSoundPlay", [](const routineCall& c) {
-    c.SetInt(3, SoundEffectPlay(c.script, c.thread, c.Text(1), c.Bool(2), true));
-  });
-  Function("AppSoundPlayNoWait", [](const routineCall& c) {
-    c.SetInt(3, SoundEffectPlay(c.script, c.thread, c.Text(1), false, false));
-  });
+  Function("AppSoundPlay",
+           [](const routineCall& c) { c.SetInt(3, SoundEffectPlay(c.script, c.thread, c.Text(1), c.Bool(2), true)); });
+  Function("AppSoundPlayNoWait",
+           [](const routineCall& c) { c.SetInt(3, SoundEffectPlay(c.script, c.thread, c.Text(1), false, false)); });
   UnlockList("AppSpecialFeature", &gameOptions::specialFeatures);
   Function("AppStateGetTimeMilli", [](const routineCall& c) { c.SetInt(2, StateGetTime(c.Int(1))); });
-  Function("AppWalkTo", [](const routineCall& c) {
-    WalkTo(c.script, c.thread, c.Text(1), c.Text(4), c.Int(2), c.Int(3));
-  });
+  Function("AppWalkTo",
+           [](const routineCall& c) { WalkTo(c.script, c.thread, c.Text(1), c.Text(4), c.Int(2), c.Int(3)); });
 }
 
 // Every body of this module, by name.

@@ -99,8 +99,10 @@ bool ReadStateRecords(byteReader& chunk, std::vector<saveStateRecord>& out) {
       if (!variable) return false;
       v.name = *variable;
       v.type = in.U8();
-      if (v.type == kBoolean) v.booleanValue = in.U8() == 1;
-      else if (v.type == kInteger) v.integerValue = in.I32();
+      if (v.type == kBoolean)
+        v.booleanValue = in.U8() == 1;
+      else if (v.type == kInteger)
+        v.integerValue = in.I32();
       else if (v.type == kString) {
         std::optional<std::string> value = ReadText(in);
         if (!value) return false;
@@ -325,8 +327,8 @@ double SaveDateNow() {
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm local{};
   localtime_r(&seconds, &local);
-  return SaveDateFromParts({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                            local.tm_sec}) +
+  return SaveDateFromParts(
+             {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec}) +
          double(milliseconds) / 86400000.0;
 }
 
@@ -346,8 +348,8 @@ std::string SaveDetailsText(double date, int32_t playTime, int32_t percentComple
   // Hour 0 stays 0 and hour 12 stays 12; both count as AM.
   const int32_t hour12 = (p.hour - 1) % 12 + 1;
   const int64_t seconds = playTime / 1000;
-  std::string text = std::to_string(p.year) + "-" + kMonths[(p.month - 1) % 12] + "-" + std::to_string(p.day) +
-                     "  " + std::to_string(hour12) + ":" + TwoDigits(p.minute) + ":" + TwoDigits(p.second) +
+  std::string text = std::to_string(p.year) + "-" + kMonths[(p.month - 1) % 12] + "-" + std::to_string(p.day) + "  " +
+                     std::to_string(hour12) + ":" + TwoDigits(p.minute) + ":" + TwoDigits(p.second) +
                      (p.hour < 13 ? "AM" : "PM");
   text += "\rPlay Time: " + std::to_string(seconds / 3600) + "H " + TwoDigits(seconds / 60 % 60) + "M " +
           TwoDigits(seconds % 60) + "S";

@@ -156,8 +156,8 @@ std::optional<saveData> ListEntryRead(const std::string& folder, const std::stri
   byteReader header(chunk ? *chunk : std::span<const uint8_t>());
   saveReadResult r = chunk ? SaveAppDataRead(header, data, kSaveReadHeader) : kSaveReadDamaged;
   if (r == kSaveReadNewerVersion) {
-    LogError("SaveListLoad - Unsupported file version \"" + std::to_string(data.version) + "\" in save game \"" +
-             path + "\".");
+    LogError("SaveListLoad - Unsupported file version \"" + std::to_string(data.version) + "\" in save game \"" + path +
+             "\".");
     return std::nullopt;
   }
   if (r != kSaveReadOk) {
@@ -195,8 +195,7 @@ bool PlainFileName(const std::string& name) {
 void SavesReset() { g = {}; }
 
 std::vector<saveData> SaveListScan(const std::string& folderName, bool thumbnails) {
-  const std::string folder =
-      folderName.empty() || folderName.back() == '/' ? folderName : folderName + "/";
+  const std::string folder = folderName.empty() || folderName.back() == '/' ? folderName : folderName + "/";
   std::vector<saveData> list(1);
   std::error_code ec;
   std::vector<std::string> names;
@@ -251,8 +250,8 @@ std::optional<std::string> SaveFilePath(const std::string& fileName) {
   // A path the list handed out: a plain file name directly in the folder.
   const std::filesystem::path given(fileName);
   const std::string name = given.filename().string();
-  if (fileName.find('\\') == std::string::npos && fileName.find("..") == std::string::npos &&
-      PlainFileName(name) && given.parent_path() == std::filesystem::path(folder).parent_path())
+  if (fileName.find('\\') == std::string::npos && fileName.find("..") == std::string::npos && PlainFileName(name) &&
+      given.parent_path() == std::filesystem::path(folder).parent_path())
     return folder + name;
   LogError("SaveGame - Invalid save file name \"" + fileName + "\".  Game not saved.");
   return std::nullopt;
@@ -287,8 +286,7 @@ bool FileLoadGameAppData(int32_t file, const std::string& fileName) {
     LogError("FileLoadGameAppData - Unable to read save game \"" + fileName + "\".");
     return false;
   }
-  g.current = saveData{data.description, data.date, data.playTime, data.percentComplete, data.difficulty, fileName,
-                       -1};
+  g.current = saveData{data.description, data.date, data.playTime, data.percentComplete, data.difficulty, fileName, -1};
   StateSetTime(kStateGame, data.playTime);
   for (const saveAgent& saved : data.agents) {
     int32_t index = AgentFind(saved.name);

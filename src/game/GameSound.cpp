@@ -126,8 +126,7 @@ int32_t SoundEffectCount() { return int32_t(g.effects.size()); }
 void ConfigAudioPlay(int32_t which, const std::string& file) {
   int32_t* sample = ConfigSample(which);
   if (!sample) return;
-  if (*sample <= 0)
-    *sample = AudioOpen(file, which == 1 ? kAudioCategorySound : kAudioCategoryVoice, true, 0);
+  if (*sample <= 0) *sample = AudioOpen(file, which == 1 ? kAudioCategorySound : kAudioCategoryVoice, true, 0);
   AudioPlay(*sample);
 }
 

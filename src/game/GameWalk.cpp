@@ -29,9 +29,7 @@ bool InMap(const matData& map, agentPoint p) {
   return MatValid(map) && p.x >= 0 && p.y >= 0 && p.x < map.width && p.y < map.height;
 }
 
-int32_t PositiveOrZero(const std::string& line) {
-  return UtilIsPositiveInteger(line) ? UtilIntegerValue(line) : 0;
-}
+int32_t PositiveOrZero(const std::string& line) { return UtilIsPositiveInteger(line) ? UtilIntegerValue(line) : 0; }
 
 agentPoint NodePoint(const walkNode& n) { return {n.x, n.y}; }
 
@@ -139,7 +137,8 @@ void ShortestWay(agentPoint from, agentPoint to, const std::vector<int32_t>& sta
   const int64_t ds = PathDistance(from, NodePoint(nodes[size_t(s)]));
   const std::vector<int64_t> fromStart = Dijkstra(nodes, nullptr, {{s, 0}});
   for (int32_t e : ends) {
-    if (fromStart[size_t(e)] >= kFar || ds + fromStart[size_t(e)] + PathDistance(to, NodePoint(nodes[size_t(e)])) != least)
+    if (fromStart[size_t(e)] >= kFar ||
+        ds + fromStart[size_t(e)] + PathDistance(to, NodePoint(nodes[size_t(e)])) != least)
       continue;
     bestPath = FirstShortestWay(nodes, s, e, Dijkstra(nodes, &back, {{e, 0}}));
     if (!bestPath.empty()) best = least;

@@ -45,8 +45,8 @@ fontDisplay* FindDisplay(displayId id) {
 
 fontData* Find(fontId id) {
   for (fontDisplay& d : g.displays) {
-    auto it = std::lower_bound(d.fonts.begin(), d.fonts.end(), id,
-                               [](const fontData& f, fontId v) { return f.id < v; });
+    auto it =
+        std::lower_bound(d.fonts.begin(), d.fonts.end(), id, [](const fontData& f, fontId v) { return f.id < v; });
     if (it != d.fonts.end() && it->id == id) return &*it;
   }
   return nullptr;

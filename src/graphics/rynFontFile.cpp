@@ -75,8 +75,7 @@ std::optional<fontFile> FontFileParse(const std::vector<uint8_t>& bytes, const s
     fontImage image;
     id = in.Text(3);
     if (!in.ok()) return fail(end + " when reading image chunk ID.");
-    if (id != "IMG")
-      return fail("FontOpen - Unrecognized image chunk \"" + id + " in font \"" + fileName + "\".");
+    if (id != "IMG") return fail("FontOpen - Unrecognized image chunk \"" + id + " in font \"" + fileName + "\".");
     left = in.U16();
     if (!in.ok()) return fail(end + " when reading image chunk length.");
     left -= 5;

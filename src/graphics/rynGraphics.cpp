@@ -236,21 +236,21 @@ bool GraphicsDisplayFreeRC(int32_t index) {
   bool ok = true;
   if (d.renderingContext != 0) {
     if (!PlatformGLMakeCurrent(d.deviceContext, 0)) {
-      LogError("GraphicsDisplayFreeRC - Release of display \"" + d.name + "\" DC and RC failed: " +
-               LogSystemErrorText());
+      LogError("GraphicsDisplayFreeRC - Release of display \"" + d.name +
+               "\" DC and RC failed: " + LogSystemErrorText());
       ok = false;
     }
     if (!PlatformGLDeleteContext(d.renderingContext)) {
-      LogError("GraphicsDisplayFreeRC - Release of display \"" + d.name + "\" Rendering Context failed: " +
-               LogSystemErrorText());
+      LogError("GraphicsDisplayFreeRC - Release of display \"" + d.name +
+               "\" Rendering Context failed: " + LogSystemErrorText());
       ok = false;
     }
     d.renderingContext = 0;
   }
   if (d.deviceContext != 0) {
     if (PlatformGLReleaseDC(d.window, d.deviceContext) != 1) {
-      LogError("GraphicsDisplayFreeRC - Release of display \"" + d.name + "\" Device Context failed: " +
-               LogSystemErrorText());
+      LogError("GraphicsDisplayFreeRC - Release of display \"" + d.name +
+               "\" Device Context failed: " + LogSystemErrorText());
       ok = false;
     }
     d.deviceContext = 0;

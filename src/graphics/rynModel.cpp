@@ -23,8 +23,8 @@ struct modelRef {
 
 modelRef FindModel(modelId id) {
   for (display& d : g.displays) {
-    auto it = std::lower_bound(d.models.begin(), d.models.end(), id,
-                               [](const model& m, modelId v) { return m.id < v; });
+    auto it =
+        std::lower_bound(d.models.begin(), d.models.end(), id, [](const model& m, modelId v) { return m.id < v; });
     if (it != d.models.end() && it->id == id) return {&d, &*it};
   }
   return {};
@@ -583,7 +583,8 @@ bool DrawGroupedByTile(std::span<const modelPlacement> placements) {
   batch.Close();
   // Leave the tile and colour bound that drawing in order would leave.
   if (batch.bound != last.tile) glBindTexture(GL_TEXTURE_2D, last.tile);
-  if (batch.colour != last.m->colour) glColor4ub(last.m->colour[0], last.m->colour[1], last.m->colour[2], last.m->colour[3]);
+  if (batch.colour != last.m->colour)
+    glColor4ub(last.m->colour[0], last.m->colour[1], last.m->colour[2], last.m->colour[3]);
   return true;
 }
 
@@ -647,7 +648,8 @@ void ModelAssetsRecompile() {
       texture* t = ModelFindTex(tid);
       if (!t) continue;
       if (UpperExtension(t->name) == ".FOT") {
-        if (!g.fontRebuilder || !g.fontRebuilder(id, tid)) LogError("ModelAssetsRecompile - Could not reread font file.");
+        if (!g.fontRebuilder || !g.fontRebuilder(id, tid))
+          LogError("ModelAssetsRecompile - Could not reread font file.");
         continue;
       }
       for (size_t i = 0; i < t->tiles.size(); ++i) ModelTextureRenewTile(tid, int32_t(i));
@@ -688,4 +690,3 @@ bool ModelIsCompiled(modelId id) {
   model* m = Find(id);
   return m && m->compiled;
 }
-

@@ -176,8 +176,7 @@ void ModelTextureUploadTile(textureId id, int32_t tile, const std::vector<uint32
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   GLenum format = alpha ? GL_RGBA : GL_RGB;
-  glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), t.tileWidth, t.tileHeight, 0, format, GL_UNSIGNED_BYTE,
-               bytes.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), t.tileWidth, t.tileHeight, 0, format, GL_UNSIGNED_BYTE, bytes.data());
 }
 
 void ModelTextureRelease(textureId id) {
@@ -243,7 +242,9 @@ void ModelTextureCutTile(const imageData& image, int32_t x, int32_t y, std::vect
     return;
   int32_t xe = std::min(x + tileWidth - 3, w - 1), ye = std::min(y + tileHeight - 3, h - 1);
   int32_t bw = xe - x + 1, bh = ye - y + 1;
-  auto at = [&](int32_t col, int32_t row) -> uint32_t& { return buffer[size_t(row) * size_t(tileWidth) + size_t(col)]; };
+  auto at = [&](int32_t col, int32_t row) -> uint32_t& {
+    return buffer[size_t(row) * size_t(tileWidth) + size_t(col)];
+  };
   for (int32_t r = 0; r < bh; ++r)
     for (int32_t c = 0; c < bw; ++c) at(1 + c, 1 + r) = image.pixels[size_t(y + r) * size_t(w) + size_t(x + c)];
   for (int32_t c = 1; c <= bw; ++c) {

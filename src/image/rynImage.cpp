@@ -121,8 +121,7 @@ void ReadRows(byteReader& r, imageData& frame, const rowLayout& layout, bool bot
           out[x] = uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
         }
         break;
-      default:
-        break;  // other depths leave the pixels 0
+      default: break;  // other depths leave the pixels 0
     }
   }
 }
@@ -232,8 +231,7 @@ iconResult DecodeIconImage(byteReader& r, imageData& frame) {
   // own alpha; one whose alpha bytes are all 0 was made for the mask, so the
   // mask gives its alpha. Pictures of fewer bits have no alpha.
   std::span<const uint8_t> mask = r.Bytes(size_t(RowStride(1, width) * height));
-  if (bits == 32 && std::all_of(frame.pixels.begin(), frame.pixels.end(),
-                                [](uint32_t p) { return (p >> 24) == 0; })) {
+  if (bits == 32 && std::all_of(frame.pixels.begin(), frame.pixels.end(), [](uint32_t p) { return (p >> 24) == 0; })) {
     const int64_t stride = RowStride(1, width);
     for (int64_t row = 0; row < height; ++row) {
       uint32_t* out = frame.pixels.data() + (height - 1 - row) * int64_t(width);
@@ -445,8 +443,7 @@ void DecodePcx(byteReader r, imageData& frame) {
 // from the top-left corner. None when the file matches its reading.
 imageRefusal TargaMisreading(std::span<const uint8_t> header) {
   const uint32_t colourMapEntries = header[5] | uint32_t(header[6]) << 8;
-  if (header[0] != 0 || (header[1] != 0 && colourMapEntries != 0 && header[7] != 0))
-    return imageRefusal::targaFields;
+  if (header[0] != 0 || (header[1] != 0 && colourMapEntries != 0 && header[7] != 0)) return imageRefusal::targaFields;
   if (header[16] != 24 && header[16] != 32) return imageRefusal::depth;
   if ((header[17] & 0x30) != 0x20) return imageRefusal::targaOrigin;
   return imageRefusal::none;
@@ -465,8 +462,8 @@ void DecodeTarga(byteReader r, imageData& frame) {
   // A pixel value must fit the 32 bits of a pixel and consist of bytes.
   if (bytesPerPixel < 1 || bytesPerPixel > 4) return ImageSetFailed(&frame, depth);
   int64_t count = width * height;
-  int64_t fillable = type == 2 ? int64_t(r.Left() / bytesPerPixel)
-                               : int64_t((r.Left() + bytesPerPixel) / (bytesPerPixel + 1)) * 128;
+  int64_t fillable =
+      type == 2 ? int64_t(r.Left() / bytesPerPixel) : int64_t((r.Left() + bytesPerPixel) / (bytesPerPixel + 1)) * 128;
   if (!ImageAllocate(frame, width, height, fillable)) return ImageSetFailed(&frame);
   frame.bitsPerPixel = bits;
 
@@ -547,8 +544,7 @@ std::string ImageExtension(const std::string& fileName) {
 }
 
 bool ImageIsSupported(const std::string& fileName) {
-  static const char* const kSupported[] = {".ANI", ".AVI", ".BMP", ".CUR", ".GIF",
-                                           ".ICO", ".JPG", ".PCX", ".TGA"};
+  static const char* const kSupported[] = {".ANI", ".AVI", ".BMP", ".CUR", ".GIF", ".ICO", ".JPG", ".PCX", ".TGA"};
   std::string ext = ImageExtension(fileName);
   return std::any_of(std::begin(kSupported), std::end(kSupported), [&](const char* s) { return ext == s; });
 }
@@ -661,9 +657,7 @@ bool ImageAllocate(imageData& frame, int64_t width, int64_t height, int64_t fill
   return true;
 }
 
-std::optional<std::vector<uint8_t>> ImageReadFile(const std::string& fileName) {
-  return DataFileReadAll(fileName);
-}
+std::optional<std::vector<uint8_t>> ImageReadFile(const std::string& fileName) { return DataFileReadAll(fileName); }
 
 void ImageDecode(const std::string& fileName, std::span<const uint8_t> bytes, imageLink& image) {
   if (!image) ImageNew(image);

@@ -72,14 +72,14 @@ enum class imageRefusal : uint8_t {
 };
 
 struct imageData {
-  std::string name;         // set by the caller after loading
-  bool failed = false;      // set only by ImageSetFailed
+  std::string name;                           // set by the caller after loading
+  bool failed = false;                        // set only by ImageSetFailed
   imageRefusal refusal = imageRefusal::none;  // why the frame will not show as drawn
   int32_t width = 0;
   int32_t height = 0;
-  uint8_t bitsPerPixel = 32;  // the depth the file declared; 32 keeps alpha in textures
-  int32_t frameNumber = 1;    // 1-based position among the file's pictures
-  std::vector<uint32_t> pixels;  // width * height values, 0xAARRGGBB, top row first
+  uint8_t bitsPerPixel = 32;            // the depth the file declared; 32 keeps alpha in textures
+  int32_t frameNumber = 1;              // 1-based position among the file's pictures
+  std::vector<uint32_t> pixels;         // width * height values, 0xAARRGGBB, top row first
   std::array<uint32_t, 256> palette{};  // 0x00RRGGBB
   std::unique_ptr<imageData> next;
   imageData* previous = nullptr;

@@ -26,8 +26,8 @@ bool ReadColourTable(byteReader& r, std::array<uint32_t, 256>& table, int32_t en
   if (bytes.empty()) return false;
   table.fill(0);
   for (int32_t i = 0; i < entries; ++i)
-    table[size_t(i)] = uint32_t(bytes[size_t(3 * i)]) << 16 | uint32_t(bytes[size_t(3 * i + 1)]) << 8 |
-                       bytes[size_t(3 * i + 2)];
+    table[size_t(i)] =
+        uint32_t(bytes[size_t(3 * i)]) << 16 | uint32_t(bytes[size_t(3 * i + 1)]) << 8 | bytes[size_t(3 * i + 2)];
   return true;
 }
 
@@ -177,7 +177,8 @@ void DecodeImage(byteReader& r, imageData& frame, const std::array<uint32_t, 256
   std::vector<uint8_t> indices(screenWidth * screenHeight);
   lzwEnd ended = lzwEnd::full;
   size_t decoded = DecodeLzw(data, minCodeSize, indices, ended);
-  if (ended != lzwEnd::full) ImageSetRefusal(&frame, ended == lzwEnd::dataEnded ? imageRefusal::cut : imageRefusal::damaged);
+  if (ended != lzwEnd::full)
+    ImageSetRefusal(&frame, ended == lzwEnd::dataEnded ? imageRefusal::cut : imageRefusal::damaged);
 
   // Interlaced rows come in four passes: every 8th row from 0, every 8th
   // from 4, every 4th from 2, every 2nd from 1.
@@ -227,8 +228,7 @@ void ImageDecodeGIF(std::span<const uint8_t> bytes, imageData& frame) {
     if (!ReadColourTable(r, global, globalEntries)) return ImageSetFailed(&frame, cut);
   }
   // ImageAllocate tells why it refuses.
-  if (!ImageAllocate(frame, width, height, (int64_t(r.Left()) + 1) * kPixelsPerByte))
-    return ImageSetFailed(&frame);
+  if (!ImageAllocate(frame, width, height, (int64_t(r.Left()) + 1) * kPixelsPerByte)) return ImageSetFailed(&frame);
 
   bool transparent = false;
   uint8_t transparentIndex = 0;

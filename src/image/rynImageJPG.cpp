@@ -27,10 +27,9 @@ struct jpgState {
 jpgState g;
 
 // Position of the k-th coefficient of the zigzag sequence in row-major order.
-constexpr uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                                 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                                 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+constexpr uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+                                 41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+                                 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 // The most pixels one byte of compressed data can produce: a greyscale block
 // of 64 pixels costs at least two bits (a 1-bit DC code and a 1-bit end of
@@ -48,7 +47,7 @@ struct huffmanTable {
   // with its coefficient already extended: (coefficient << 8) | (run << 4) |
   // total length; 0 when the slow path must decode it.
   std::array<int16_t, 1 << kFastBits> fastAc{};
-  std::array<int32_t, 18> maxCode{};    // largest code of each length, -1 for none
+  std::array<int32_t, 18> maxCode{};      // largest code of each length, -1 for none
   std::array<int32_t, 17> valueOffset{};  // value index minus code, per length
   std::array<uint8_t, 256> values{};
   int32_t count = 0;
@@ -61,12 +60,12 @@ struct quantTable {
 
 struct component {
   int32_t id = 0;
-  int32_t h = 1, v = 1;  // sampling factors
-  int32_t tq = 0;        // quantisation table
-  int32_t td = 0, ta = 0;  // Huffman tables of the scan
-  int32_t pred = 0;      // DC prediction
+  int32_t h = 1, v = 1;            // sampling factors
+  int32_t tq = 0;                  // quantisation table
+  int32_t td = 0, ta = 0;          // Huffman tables of the scan
+  int32_t pred = 0;                // DC prediction
   int32_t shiftX = 0, shiftY = 0;  // upsampling: pixel coordinate >> shift = sample
-  std::vector<uint8_t> plane;  // one MCU row of samples
+  std::vector<uint8_t> plane;      // one MCU row of samples
   int32_t stride = 0;
 };
 
@@ -396,8 +395,9 @@ inline uint16_t Apply(int16_t y, int16_t e) {
 
 // One row of pixels from luma samples and the three offsets per pixel; a
 // plain loop over arrays that the compiler turns into vector code.
-HL_VECTOR_CLONES void ConvertPixels(const uint8_t* __restrict luma, const int16_t* __restrict er, const int16_t* __restrict eg,
-                   const int16_t* __restrict eb, uint32_t* __restrict out, int32_t n) {
+HL_VECTOR_CLONES void ConvertPixels(const uint8_t* __restrict luma, const int16_t* __restrict er,
+                                    const int16_t* __restrict eg, const int16_t* __restrict eb,
+                                    uint32_t* __restrict out, int32_t n) {
   for (int32_t x = 0; x < n; ++x) {
     const int16_t l = luma[x];
     out[x] = uint32_t(Apply(l, er[x])) << 16 | uint32_t(Apply(l, eg[x])) << 8 | Apply(l, eb[x]);
@@ -471,7 +471,7 @@ class jpegDecoder {
     for (;;) {
       while (pos < n && data_[pos] != 0xFF) ++pos;
       while (pos < n && data_[pos] == 0xFF) ++pos;  // fill bytes
-      if (pos >= n) return (void)Refuse(cut);  // no scan came
+      if (pos >= n) return (void)Refuse(cut);       // no scan came
       uint8_t code = data_[pos++];
       if (code == 0xD9) return (void)Refuse(noPicture);  // end of image before a scan
       if (code < 2 || (code >= 0xD0 && code <= 0xD8)) continue;
@@ -498,9 +498,7 @@ class jpegDecoder {
           if (segment.size() < 2) return (void)Refuse(damaged);
           restartInterval_ = int32_t(segment[0]) << 8 | segment[1];
           break;
-        case 0xDA:
-          Scan(segment, pos);
-          return;  // only one scan is decoded
+        case 0xDA: Scan(segment, pos); return;  // only one scan is decoded
         default:
           // Other frame types, APPn, COM and the rest are skipped.
           if (IsFrameMarker(code) && skippedFrame_ == none) skippedFrame_ = SkippedFrameRefusal(code, segment);
@@ -767,8 +765,8 @@ class jpegDecoder {
         for (int32_t x = 0; x < columns; ++x) luma_[size_t(x)] = py[x >> 1];
         py = luma_.data();
       }
-      ConvertPixels(py, offsetRed_.data(), offsetGreen_.data(), offsetBlue_.data(),
-                    pixels + size_t(y) * size_t(width_), columns);
+      ConvertPixels(py, offsetRed_.data(), offsetGreen_.data(), offsetBlue_.data(), pixels + size_t(y) * size_t(width_),
+                    columns);
     }
   }
 

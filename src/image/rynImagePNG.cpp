@@ -89,6 +89,7 @@ std::optional<std::string> ImagePngEncode(std::span<const uint32_t> argb, int32_
 
 // The libpng functions the writer calls, forwarding to the library; they
 // are called only once it has been found.
+// clang-format off
 HL_LIBRARY_VALUE(pngLibrary, nullptr, png_structp, png_create_write_struct,
                  (png_const_charp version, png_voidp errorData, png_error_ptr error, png_error_ptr warning),
                  (version, errorData, error, warning))
@@ -105,3 +106,4 @@ HL_LIBRARY_VOID(pngLibrary, png_set_IHDR,
 HL_LIBRARY_VOID(pngLibrary, png_write_info, (png_structrp png, png_const_inforp info), (png, info))
 HL_LIBRARY_VOID(pngLibrary, png_write_row, (png_structrp png, png_const_bytep row), (png, row))
 HL_LIBRARY_VOID(pngLibrary, png_write_end, (png_structrp png, png_inforp info), (png, info))
+// clang-format on

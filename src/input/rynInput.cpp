@@ -9,6 +9,7 @@
 
 namespace {
 
+// clang-format off
 constexpr const char* kCodeNames[kInputLastFixedCode + 1] = {
     "",
     "1", "2", "3", "4", "5", "6", "7", "8", "9", "0",
@@ -26,6 +27,7 @@ constexpr const char* kCodeNames[kInputLastFixedCode + 1] = {
     "Mouse Button 5", "Mouse Down", "Mouse Left", "Mouse Right", "Mouse Scroll Left", "Mouse Scroll Right",
     "Mouse Scroll Down", "Mouse Scroll Up", "Mouse Up",
 };
+// clang-format on
 
 // Keys by their USB HID keyboard usage id. Left and right modifiers and the
 // keypad have usages of their own, so no extended flag is needed.
@@ -33,6 +35,7 @@ struct keyEntry {
   int32_t usage;
   inputCode code;
 };
+// clang-format off
 constexpr keyEntry kKeys[] = {
     {4, 11},   {5, 18},   {6, 23},   {7, 29},   {8, 32},   {9, 37},   {10, 62},  {11, 63},  {12, 65},  {13, 67},
     {14, 68},  {15, 69},  {16, 70},  {17, 71},  {18, 89},  {19, 90},  {20, 95},  {21, 97},  {22, 98},  {23, 105},
@@ -50,6 +53,7 @@ constexpr keyEntry kKeys[] = {
     {114, 60}, {115, 61},                                                                                // F13-F24
     {224, 27}, {225, 101}, {226, 12}, {228, 28}, {229, 102}, {230, 13},
 };
+// clang-format on
 constexpr int32_t kUsageTab = 43;
 constexpr inputCode kInputTab = 106;
 
@@ -73,8 +77,8 @@ struct joystick {
   int32_t deviceNumber = 0;  // the platform's id for it while attached
   platformJoystick caps;
   bool attached = true;
-  std::array<int32_t, kJoystickControls + 1> held{};  // the value last fed per control
-  int32_t hat = 0;  // the directions of its hat, opposites cancelled
+  std::array<int32_t, kJoystickControls + 1> held{};   // the value last fed per control
+  int32_t hat = 0;                                     // the directions of its hat, opposites cancelled
   bool complainedAxis = false, complainedHat = false;  // bad input is logged once per joystick
 };
 
@@ -172,19 +176,26 @@ bool JoystickHas(const joystick& j, int32_t n) {
   if (n >= 1 && n <= 32) return n <= c.buttons;
   switch (n) {
     case 33: return c.hats > 0;
-    case 34: case 35: return c.axes >= 4;  // R
-    case 36: case 37: return c.axes >= 5;  // U
-    case 38: case 39: return c.axes >= 6;  // V
-    case 40: case 41: case 42: case 43: return true;  // X and Y
-    case 44: case 45: return c.axes >= 3;  // Z
+    case 34:
+    case 35: return c.axes >= 4;  // R
+    case 36:
+    case 37: return c.axes >= 5;  // U
+    case 38:
+    case 39: return c.axes >= 6;  // V
+    case 40:
+    case 41:
+    case 42:
+    case 43: return true;  // X and Y
+    case 44:
+    case 45: return c.axes >= 3;  // Z
     default: return false;
   }
 }
 
 std::string JoystickControlName(int32_t n) {
   if (n >= 1 && n <= 32) return "Button " + std::to_string(n);
-  static const char* const kNames[] = {"POV Hat",     "R-axis Down", "R-axis Up",    "U-axis Down", "U-axis Up",
-                                       "V-axis Down", "V-axis Up",   "X-axis Left",  "X-axis Right", "Y-axis Down",
+  static const char* const kNames[] = {"POV Hat",     "R-axis Down", "R-axis Up",   "U-axis Down",  "U-axis Up",
+                                       "V-axis Down", "V-axis Up",   "X-axis Left", "X-axis Right", "Y-axis Down",
                                        "Y-axis Up",   "Z-axis Down", "Z-axis Up"};
   if (n >= 33 && n <= 45) return kNames[n - 33];
   return {};
@@ -204,8 +215,8 @@ void JoystickReportUnused(const std::string& operation, int32_t index) {
   if (c.axes > kAxisCount) add("axes 7 to " + std::to_string(c.axes));
   if (c.hats > 1) add("hats 2 to " + std::to_string(c.hats));
   if (!unused.empty())
-    LogError(operation + " - " + JoystickLabel(index) + " has controls without input codes, which give no input: " +
-             unused + ".");
+    LogError(operation + " - " + JoystickLabel(index) +
+             " has controls without input codes, which give no input: " + unused + ".");
 }
 
 joystick MakeJoystick(const platformJoystick& found) {
@@ -235,7 +246,8 @@ void UpdateConfinement() {
 // display it passes to the neighbouring display in registration order, or
 // stops at the outermost column; y stays within its display's rows.
 void PointerKeepOnDisplays(pointerInfo& p) {
-  auto at = std::find_if(g.displays.begin(), g.displays.end(), [&](const displayWindow& d) { return d.id == p.display; });
+  auto at =
+      std::find_if(g.displays.begin(), g.displays.end(), [&](const displayWindow& d) { return d.id == p.display; });
   if (at == g.displays.end()) return;
   int32_t w = 0, h = 0;
   InputDisplayGetClientSize(at->id, w, h);
@@ -393,8 +405,8 @@ struct pointerDefault {
   inputCode mouse, key;
   int32_t joystickControl;
 };
-constexpr pointerDefault kPointerDefaults[] = {{4, kMouseUp, 17, 43}, {1, kMouseDown, 14, 42},
-                                               {2, kMouseLeft, 15, 40}, {3, kMouseRight, 16, 41}};
+constexpr pointerDefault kPointerDefaults[] = {
+    {4, kMouseUp, 17, 43}, {1, kMouseDown, 14, 42}, {2, kMouseLeft, 15, 40}, {3, kMouseRight, 16, 41}};
 
 struct actionDefault {
   const char* name;
@@ -861,7 +873,8 @@ constexpr inputCode kLeftAlt = 12, kRightAlt = 13, kCapsLock = 24, kNumLock = 72
 
 bool RebindRefused(inputCode code) {
   if (code < 1 || (code >= kInputMouseLeft && code <= kInputLastFixedCode)) return true;
-  if (code == kLeftAlt || code == kRightAlt || code == kCapsLock || code == kNumLock || code == kScrollLock) return true;
+  if (code == kLeftAlt || code == kRightAlt || code == kCapsLock || code == kNumLock || code == kScrollLock)
+    return true;
   return InputIsAxis(code) || InputCodeName(code).empty();
 }
 
@@ -894,8 +907,8 @@ inputRebind InputActionRebind(int32_t id, inputCode code) {
   if (otherId != -1) {
     action* other = FindAction(otherId).second;
     if (replaced == a->bindings.end()) {
-      LogWrite("InputActionRebind - \"" + InputCodeName(code) + "\" stays with \"" + other->name + "\": \"" +
-               a->name + "\" has no code of its own to give in exchange.");
+      LogWrite("InputActionRebind - \"" + InputCodeName(code) + "\" stays with \"" + other->name + "\": \"" + a->name +
+               "\" has no code of its own to give in exchange.");
       return {inputRebindResult::kRefusedNoSwap, otherId, 0};
     }
     BindingOf(*other, code)->code = replaced->code;

@@ -113,10 +113,10 @@ inputCode InputActionGetBinding(int32_t action, int32_t index);
 
 // What InputActionRebind did.
 enum class inputRebindResult : int32_t {
-  kBound = 0,        // the code was free; the action has it now
-  kSwapped = 1,      // another action had it and got the action's old code in exchange
-  kUnchanged = 2,    // the action had the code already
-  kRefusedCode = 3,  // a code the game keeps (the mouse, keys the system holds) or no code: nothing changed
+  kBound = 0,          // the code was free; the action has it now
+  kSwapped = 1,        // another action had it and got the action's old code in exchange
+  kUnchanged = 2,      // the action had the code already
+  kRefusedCode = 3,    // a code the game keeps (the mouse, keys the system holds) or no code: nothing changed
   kRefusedNoSwap = 4,  // another action had it and the action had no code of that device to give back: nothing changed
 };
 struct inputRebind {

@@ -1,6 +1,6 @@
 #include "platform/Platform.h"
-#include "platform/PlatformInternal.h"
 #include "platform/PlatformGLFrame.h"
+#include "platform/PlatformInternal.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -146,8 +146,8 @@ bool ShowsWindows(const std::string& driver) {
 }
 
 bool NoDisplay() {
-  g.videoProblem = "No display could be opened (" + Described("DISPLAY") + ", " + Described("WAYLAND_DISPLAY") +
-                   ", " + Described("SDL_VIDEODRIVER") +
+  g.videoProblem = "No display could be opened (" + Described("DISPLAY") + ", " + Described("WAYLAND_DISPLAY") + ", " +
+                   Described("SDL_VIDEODRIVER") +
                    "): start the game from a desktop session, or set DISPLAY or WAYLAND_DISPLAY to the display to use.";
   SDL_SetError("%s", g.videoProblem.c_str());
   return false;

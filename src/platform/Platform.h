@@ -78,22 +78,22 @@ bool PlatformMessageBox(const std::string& title, const std::string& text, platf
 
 enum class platformEventType {
   None,
-  Quit,            // the session asks the program to end
-  WindowClose,     // a window's close box
-  FocusGained,     // the application became active
-  FocusLost,       // the application is no longer active
+  Quit,         // the session asks the program to end
+  WindowClose,  // a window's close box
+  FocusGained,  // the application became active
+  FocusLost,    // the application is no longer active
   Minimized,
   Restored,
-  DisplayChanged,  // a monitor was added/removed or the desktop mode changed
-  Key,             // keyboard: code = USB HID keyboard usage id; down, repeat, alt
-  MouseButton,     // button 1 left, 2 middle, 3 right, 4/5 extra; down; x, y
-  MouseMotion,     // x, y (game pixels of the window), dx, dy
-  MouseWheel,      // dy > 0 away from the user, dx > 0 to the right
-  JoystickButton,  // device, code = button from 0, down
-  JoystickAxis,    // device, code = axis from 0, value -32768 (left, up) to 32767 (right, down)
-  JoystickHat,     // device, code = hat from 0, value = up 1 | right 2 | down 4 | left 8
-  JoystickAdded,   // device: a joystick was plugged in (PlatformJoystickGet tells what it is)
-  JoystickRemoved, // device: a joystick was pulled out
+  DisplayChanged,   // a monitor was added/removed or the desktop mode changed
+  Key,              // keyboard: code = USB HID keyboard usage id; down, repeat, alt
+  MouseButton,      // button 1 left, 2 middle, 3 right, 4/5 extra; down; x, y
+  MouseMotion,      // x, y (game pixels of the window), dx, dy
+  MouseWheel,       // dy > 0 away from the user, dx > 0 to the right
+  JoystickButton,   // device, code = button from 0, down
+  JoystickAxis,     // device, code = axis from 0, value -32768 (left, up) to 32767 (right, down)
+  JoystickHat,      // device, code = hat from 0, value = up 1 | right 2 | down 4 | left 8
+  JoystickAdded,    // device: a joystick was plugged in (PlatformJoystickGet tells what it is)
+  JoystickRemoved,  // device: a joystick was pulled out
   Other
 };
 
@@ -243,7 +243,7 @@ struct platformJoystick {
   int32_t buttons = 0;
   int32_t axes = 0;  // X, Y, then Z, R, U, V in this order
   int32_t hats = 0;
-  int32_t id = -1;   // the id its messages carry; -1 for none
+  int32_t id = -1;     // the id its messages carry; -1 for none
   std::string guid{};  // the same for the same kind of device, across plugs
   // Where each axis rests untouched (-32768 to 32767): 0 for a stick, an
   // end for a trigger. Axes not listed rest at 0.

@@ -87,8 +87,8 @@ void ReadScaled(const platformGLTarget& t, glRect asked, GLenum format, int byte
                 GL_UNSIGNED_BYTE, read.data());
   glPixelStorei(GL_PACK_ALIGNMENT, alignment);
   const size_t rowBytes = size_t(asked.width) * size_t(bytes);
-  const size_t stride = alignment > 1 ? (rowBytes + size_t(alignment) - 1) / size_t(alignment) * size_t(alignment)
-                                      : rowBytes;
+  const size_t stride =
+      alignment > 1 ? (rowBytes + size_t(alignment) - 1) / size_t(alignment) * size_t(alignment) : rowBytes;
   auto* out = static_cast<uint8_t*>(pixels);
   for (int64_t row = 0; row < asked.height; ++row) {
     const int64_t from = std::min(shown.height - 1, (2 * row + 1) * shown.height / (2 * asked.height));
@@ -191,11 +191,11 @@ void* PlatformGLSymbol(const char* name) { return PlatformLibrarySymbol(glLibrar
 // carry out the recorded ones first and make the next frame a new picture;
 // queries (and glFlush, glFinish) carry out the recorded calls first, so
 // that they see their effect.
-#define HL_GL_RECORDED(name, params, args)                  \
-  extern "C" void name params {                             \
-    HL_LIBRARY_TARGET(glLibrary, name);                     \
+#define HL_GL_RECORDED(name, params, args)                              \
+  extern "C" void name params {                                         \
+    HL_LIBRARY_TARGET(glLibrary, name);                                 \
     if (!target || PlatformGLRecorder(target, glOp::name) args) return; \
-    target args;                                            \
+    target args;                                                        \
   }
 #define HL_GL_CHANGING(name, params, args) \
   extern "C" void name params {            \
@@ -228,6 +228,7 @@ void* PlatformGLSymbol(const char* name) { return PlatformLibrarySymbol(glLibrar
     return target args;                             \
   }
 
+// clang-format off
 HL_GL_RECORDED(glAlphaFunc, (GLenum func, GLclampf ref), (func, ref))
 HL_GL_RECORDED(glBegin, (GLenum mode), (mode))
 HL_GL_RECORDED(glBindTexture, (GLenum t, GLuint texture), (t, texture))
@@ -294,6 +295,7 @@ HL_GL_RECORDED(glVertex2f, (GLfloat x, GLfloat y), (x, y))
 HL_GL_RECORDED(glVertex2i, (GLint x, GLint y), (x, y))
 HL_GL_RECORDED(glVertex3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))
 HL_GL_RECORDED(glVertex3i, (GLint x, GLint y, GLint z), (x, y, z))
+// clang-format on
 
 // Display lists are made and deleted like textures; what goes into a list is
 // kept as well (see PlatformGLListBegin).

@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr int kMostListDepth = 8;  // display lists calling lists
-constexpr size_t kMostCompared = 2048;  // drawings matched one by one; more and the frame is drawn whole
-constexpr size_t kMostBoxes = 64;  // boxes merged pair by pair; more are joined into one
+constexpr int kMostListDepth = 8;          // display lists calling lists
+constexpr size_t kMostCompared = 2048;     // drawings matched one by one; more and the frame is drawn whole
+constexpr size_t kMostBoxes = 64;          // boxes merged pair by pair; more are joined into one
 constexpr double kMostDamagedShare = 0.6;  // more of the picture changed and it is drawn whole
 
 uint64_t Mix(uint64_t hash, uint64_t value) {
@@ -86,10 +86,22 @@ std::array<double, 16> Rotation(double degrees, double x, double y, double z) {
   if (length == 0) return Identity().m;
   x /= length, y /= length, z /= length;
   const double a = degrees * M_PI / 180, c = std::cos(a), s = std::sin(a), k = 1 - c;
-  return {x * x * k + c,     y * x * k + z * s, x * z * k - y * s, 0,  //
-          x * y * k - z * s, y * y * k + c,     y * z * k + x * s, 0,  //
-          x * z * k + y * s, y * z * k - x * s, z * z * k + c,     0,  //
-          0,                 0,                 0,                 1};
+  return {x * x * k + c,
+          y * x * k + z * s,
+          x * z * k - y * s,
+          0,  //
+          x * y * k - z * s,
+          y * y * k + c,
+          y * z * k + x * s,
+          0,  //
+          x * z * k + y * s,
+          y * z * k - x * s,
+          z * z * k + c,
+          0,  //
+          0,
+          0,
+          0,
+          1};
 }
 
 // The state calls that replace one another: the slot a call sets.
@@ -218,8 +230,7 @@ class frameReader {
       if (found != saved.end() && found->second == value) continue;
       std::array<uint64_t, 7> maybe{};
       maybe[0] = Mix(Mix(7, slot), value[0]);
-      for (size_t i = 1; i < value.size(); ++i)
-        maybe[i] = Mix(found == saved.end() ? 0 : found->second[i], value[i]);
+      for (size_t i = 1; i < value.size(); ++i) maybe[i] = Mix(found == saved.end() ? 0 : found->second[i], value[i]);
       saved[slot] = maybe;
     }
     s_.slots = std::move(saved);
@@ -306,12 +317,8 @@ class frameReader {
   void Call(const platformGLCall& c, int depth) {
     if (inside_) {
       switch (c.op) {
-        case glOp::glVertex2f:
-          Vertex(PlatformGLArg<float>(c, 0), PlatformGLArg<float>(c, 1), 0);
-          break;
-        case glOp::glVertex2i:
-          Vertex(PlatformGLArg<int32_t>(c, 0), PlatformGLArg<int32_t>(c, 1), 0);
-          break;
+        case glOp::glVertex2f: Vertex(PlatformGLArg<float>(c, 0), PlatformGLArg<float>(c, 1), 0); break;
+        case glOp::glVertex2i: Vertex(PlatformGLArg<int32_t>(c, 0), PlatformGLArg<int32_t>(c, 1), 0); break;
         case glOp::glVertex3f:
           Vertex(PlatformGLArg<float>(c, 0), PlatformGLArg<float>(c, 1), PlatformGLArg<float>(c, 2));
           break;
@@ -342,17 +349,17 @@ class frameReader {
       case glOp::glMatrixMode: s_.matrixMode = PlatformGLArg<uint32_t>(c, 0); return;
       case glOp::glLoadIdentity: Current() = Identity(); return;
       case glOp::glOrtho:
-        Current() = Multiply(Current(), Ortho(PlatformGLArg<double>(c, 0), PlatformGLArg<double>(c, 1),
-                                              PlatformGLArg<double>(c, 2), PlatformGLArg<double>(c, 3),
-                                              PlatformGLArg<double>(c, 4), PlatformGLArg<double>(c, 5)));
+        Current() = Multiply(
+            Current(), Ortho(PlatformGLArg<double>(c, 0), PlatformGLArg<double>(c, 1), PlatformGLArg<double>(c, 2),
+                             PlatformGLArg<double>(c, 3), PlatformGLArg<double>(c, 4), PlatformGLArg<double>(c, 5)));
         return;
       case glOp::glTranslatef:
-        Current() = Multiply(Current(), Translation(PlatformGLArg<float>(c, 0), PlatformGLArg<float>(c, 1),
-                                                    PlatformGLArg<float>(c, 2)));
+        Current() = Multiply(
+            Current(), Translation(PlatformGLArg<float>(c, 0), PlatformGLArg<float>(c, 1), PlatformGLArg<float>(c, 2)));
         return;
       case glOp::glScalef:
-        Current() = Multiply(Current(), Scaling(PlatformGLArg<float>(c, 0), PlatformGLArg<float>(c, 1),
-                                                PlatformGLArg<float>(c, 2)));
+        Current() = Multiply(
+            Current(), Scaling(PlatformGLArg<float>(c, 0), PlatformGLArg<float>(c, 1), PlatformGLArg<float>(c, 2)));
         return;
       case glOp::glRotatef:
         Current() = Multiply(Current(), Rotation(PlatformGLArg<float>(c, 0), PlatformGLArg<float>(c, 1),
@@ -367,9 +374,7 @@ class frameReader {
           Current() = glMatrix{};
         }
         return;
-      case glOp::glPushAttrib:
-        s_.attribs.push_back(s_.slots);
-        return;
+      case glOp::glPushAttrib: s_.attribs.push_back(s_.slots); return;
       case glOp::glPopAttrib: PopAttrib(); return;
       case glOp::glLineWidth: s_.lineWidth = std::max(PlatformGLArg<float>(c, 0), 1.0f); break;
       case glOp::glPointSize: s_.pointSize = std::max(PlatformGLArg<float>(c, 0), 1.0f); break;

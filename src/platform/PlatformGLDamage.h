@@ -60,13 +60,13 @@ struct glMatrix {
 // The drawing state the recorded calls set, as far as a frame's drawings
 // depend on it.
 struct glState {
-  uint64_t generation = 0;  // changes whenever the state is no longer known
-  uint32_t matrixMode = 0x1700;  // GL_MODELVIEW
+  uint64_t generation = 0;                      // changes whenever the state is no longer known
+  uint32_t matrixMode = 0x1700;                 // GL_MODELVIEW
   std::array<std::vector<glMatrix>, 3> stacks;  // modelview, projection, texture
   glBox viewport;
   bool viewportKnown = false;
   float lineWidth = 1, pointSize = 1;
-  std::map<uint64_t, std::array<uint64_t, 7>> slots;  // what each state call last set
+  std::map<uint64_t, std::array<uint64_t, 7>> slots;                 // what each state call last set
   std::vector<std::map<uint64_t, std::array<uint64_t, 7>>> attribs;  // glPushAttrib's copies
 };
 

@@ -43,6 +43,7 @@ uint64_t PlatformGLFramesPartial();
 // --- used by the entry points ---
 
 // The recorded entry points, by name.
+// clang-format off
 enum class glOp : uint8_t {
   glAlphaFunc, glBegin, glBindTexture, glBlendFunc, glCallList, glClear, glClearColor, glClearDepth, glColor3f,
   glColor3ub, glColor4f, glColor4ub, glColorMask, glCullFace, glDepthFunc, glDepthMask, glDisable, glEnable, glEnd,
@@ -51,6 +52,7 @@ enum class glOp : uint8_t {
   glTexCoord2i, glTexEnvi, glTexParameterf, glTexParameteri, glTranslatef, glVertex2f, glVertex2i, glVertex3f,
   glVertex3i, glViewport,
 };
+// clang-format on
 
 // One recorded call: the function and its arguments, bit for bit.
 struct platformGLCall {

@@ -15,7 +15,7 @@ union SDL_Event;
 // manager that sized the window itself) the picture is scaled to fit the
 // window, keeping its shape, and centred between black bars.
 struct platformLetterbox {
-  double scale = 1;  // window pixels per picture pixel
+  double scale = 1;                                  // window pixels per picture pixel
   int32_t left = 0, top = 0, width = 0, height = 0;  // window pixels, from the top-left corner
 };
 // The letterbox of a gameWidth x gameHeight picture in a window of the given
@@ -27,9 +27,9 @@ bool PlatformLetterboxGet(int32_t gameWidth, int32_t gameHeight, int32_t windowW
 // The render window whose OpenGL context is current, for the entry points
 // that work in window pixels (viewport, read-back).
 struct platformGLTarget {
-  int32_t gameWidth = 0, gameHeight = 0;        // the picture's size
+  int32_t gameWidth = 0, gameHeight = 0;          // the picture's size
   int32_t drawableWidth = 0, drawableHeight = 0;  // the window's
-  std::array<int32_t, 4>* viewport = nullptr;   // the viewport as the game set it, in picture pixels
+  std::array<int32_t, 4>* viewport = nullptr;     // the viewport as the game set it, in picture pixels
   bool Scaled() const { return gameWidth != drawableWidth || gameHeight != drawableHeight; }
 };
 // False when no render window's context is current.

@@ -35,6 +35,7 @@ extern "C" int SDL_SetError(const char* format, ...) {
   return target ? target("%s", text) : -1;
 }
 
+// clang-format off
 HL_LIBRARY_VALUE(sdlLibrary, MissingText(), const char*, SDL_GetError, (void), ())
 HL_SDL_FAILING(int, SDL_Init, (Uint32 flags), (flags))
 HL_SDL_FAILING(int, SDL_InitSubSystem, (Uint32 flags), (flags))
@@ -111,3 +112,4 @@ HL_SDL_VALUE(int, SDL_ShowCursor, (int toggle), (toggle))
 HL_SDL_VOID(SDL_ShowWindow, (SDL_Window* window), (window))
 HL_SDL_VALUE(int, SDL_UpdateWindowSurface, (SDL_Window* window), (window))
 HL_SDL_VALUE(int, SDL_UpperBlit, (SDL_Surface* src, const SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect), (src, srcrect, dst, dstrect))
+// clang-format on

@@ -45,7 +45,7 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_al
               "the signal handler needs lock-free atomics");
 
 struct signalState {
-  std::atomic<int> received{0};  // the first termination signal, 0 while none came (any thread may take it)
+  std::atomic<int> received{0};   // the first termination signal, 0 while none came (any thread may take it)
   boxChildRecord* box = nullptr;  // in a shared anonymous page; never unmapped
   bool caught = false;
 };

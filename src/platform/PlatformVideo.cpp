@@ -21,8 +21,8 @@ namespace {
 // Sizes offered besides the monitor's own modes, so that the game's usual
 // sizes exist on any desktop at least that large.
 constexpr platformMode kClassicModes[] = {
-    {640, 480, 32},   {800, 600, 32},   {1024, 768, 32},  {1280, 720, 32},  {1280, 800, 32},  {1280, 1024, 32},
-    {1366, 768, 32},  {1440, 900, 32},  {1600, 900, 32},  {1680, 1050, 32}, {1920, 1080, 32},
+    {640, 480, 32},  {800, 600, 32},  {1024, 768, 32}, {1280, 720, 32},  {1280, 800, 32},  {1280, 1024, 32},
+    {1366, 768, 32}, {1440, 900, 32}, {1600, 900, 32}, {1680, 1050, 32}, {1920, 1080, 32},
 };
 
 // The real monitors as SDL reports them; display 0 is the primary.
@@ -90,15 +90,15 @@ struct windowRecord {
   SDL_Window* sdl = nullptr;
   int32_t gameWidth = 0, gameHeight = 0;  // the client size the game asked for
   bool fullscreen = false;
-  bool resized = false;  // changed size since a context was last made current on it
+  bool resized = false;                        // changed size since a context was last made current on it
   std::array<int32_t, 2> swappedSize{-1, -1};  // the drawable's size at the last buffer swap
-  std::array<int32_t, 4> viewport{};  // the viewport the game last set, in its own pixels
-  std::vector<uint32_t> picture;  // a shaped window's picture (0xAARRGGBB), drawn without OpenGL
+  std::array<int32_t, 4> viewport{};           // the viewport the game last set, in its own pixels
+  std::vector<uint32_t> picture;               // a shaped window's picture (0xAARRGGBB), drawn without OpenGL
 };
 
 struct videoState {
   std::unique_ptr<platformMonitorSource> source;
-  sdlMonitorSource* real = nullptr;  // source when it is the real one
+  sdlMonitorSource* real = nullptr;            // source when it is the real one
   std::map<int32_t, int32_t> fullscreenModes;  // monitor -> mode number set on it
   std::map<platformWindow, windowRecord> windows;
   std::map<platformGLContext, SDL_GLContext> contexts;
@@ -308,8 +308,8 @@ bool ShapeWindowToPicture(SDL_Window* sdl, int32_t width, int32_t height, std::s
       runs.push_back({short(start), short(y), static_cast<unsigned short>(x - start), 1});
     }
   }
-  XShapeCombineRectangles(display, info.info.x11.window, ShapeBounding, 0, 0, runs.data(), int(runs.size()),
-                          ShapeSet, YXBanded);
+  XShapeCombineRectangles(display, info.info.x11.window, ShapeBounding, 0, 0, runs.data(), int(runs.size()), ShapeSet,
+                          YXBanded);
   XFlush(display);
   return true;
 }
@@ -462,8 +462,8 @@ void PlatformWindowSetFullscreen(platformWindow window, int32_t monitor, bool fu
   std::optional<SDL_DisplayMode> own;
   auto set = v.fullscreenModes.find(monitor);
   if (v.real && set != v.fullscreenModes.end()) own = v.real->SdlMode(monitor, set->second);
-  bool changeMode = own && own->w == w->gameWidth && own->h == w->gameHeight &&
-                    (own->w != desktop.w || own->h != desktop.h);
+  bool changeMode =
+      own && own->w == w->gameWidth && own->h == w->gameHeight && (own->w != desktop.w || own->h != desktop.h);
   // The window covers the screen by itself first: without a window manager
   // nobody else resizes it for full screen.
   int coverWidth = changeMode ? own->w : desktop.w, coverHeight = changeMode ? own->h : desktop.h;
@@ -665,9 +665,9 @@ bool PresentChanged(windowRecord& w) {
   int32_t width = 0, height = 0;
   DrawableSize(w, width, height);
   const glBox whole{0, 0, width, height};
-  const bool copied = w.swappedSize == std::array<int32_t, 2>{width, height} &&
-                      PlatformGLPresentRectangles(changed ? std::span<const glBox>(*changed)
-                                                          : std::span<const glBox>(&whole, 1));
+  const bool copied =
+      w.swappedSize == std::array<int32_t, 2>{width, height} &&
+      PlatformGLPresentRectangles(changed ? std::span<const glBox>(*changed) : std::span<const glBox>(&whole, 1));
   if (copied) return true;
   w.swappedSize = {width, height};
   PlatformGLFrameBackBufferLost();

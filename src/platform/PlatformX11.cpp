@@ -20,6 +20,7 @@ int CountError(Display*, XErrorEvent*) {
 
 }  // namespace
 
+// clang-format off
 HL_LIBRARY_VALUE(x11Library, 0, int, XFlush, (Display * display), (display))
 HL_LIBRARY_VALUE(x11Library, 0, int, XSync, (Display * display, Bool discard), (display, discard))
 HL_LIBRARY_VALUE(x11Library, nullptr, XErrorHandler, XSetErrorHandler, (XErrorHandler handler), (handler))
@@ -34,6 +35,7 @@ HL_LIBRARY_VOID(xextLibrary, XShapeCombineRectangles,
                 (Display * display, Window window, int kind, int x, int y, XRectangle* rectangles, int count, int op,
                  int ordering),
                 (display, window, kind, x, y, rectangles, count, op, ordering))
+// clang-format on
 
 bool PlatformX11Checked(_XDisplay* display, const std::function<void()>& work) {
   // Xlib's default handler ends the process on any error; this one only

@@ -89,9 +89,7 @@ objEntry MakeObject(const scriptFileObject& o) {
       c.enabled = Byte(o, "enabled");
       break;
     }
-    case kObjDisplay:
-      e.display = {Int(o, "width"), Int(o, "height"), Int(o, "viewMode")};
-      break;
+    case kObjDisplay: e.display = {Int(o, "width"), Int(o, "height"), Int(o, "viewMode")}; break;
     case kObjImage: {
       objImage& i = e.image;
       i.rotation = Int(o, "rotation");
@@ -164,9 +162,7 @@ objEntry MakeObject(const scriptFileObject& o) {
       e.mat.enabled = Byte(o, "enabled");
       e.mat.fileName = Text(o, "fileName");
       break;
-    case kObjRender:
-      e.render.appRoutineName = Text(o, "appRoutineName");
-      break;
+    case kObjRender: e.render.appRoutineName = Text(o, "appRoutineName"); break;
     case kObjAtex: {
       objAtex& a = e.atex;
       a.left = Int(o, "left");
@@ -200,8 +196,7 @@ objEntry MakeObject(const scriptFileObject& o) {
       for (const std::string& n : Field(o, "objects").names) c.objectNames.push_back(UtilUpperCase(n));
       break;
     }
-    default:
-      break;  // an unknown type keeps zero attributes
+    default: break;  // an unknown type keeps zero attributes
   }
   return e;
 }
@@ -323,9 +318,8 @@ bool CompileCamera(script& s, objEntry& o) {
 
 using compileStep = bool (*)(script&, objEntry&);
 constexpr compileStep kCompile[] = {
-    CompileButton, CompileColor,   CompileNothing, CompileImage, CompileLabel,
-    CompileList,   CompilePointer, CompileSlider,  CompileMat,   CompileNothing,
-    CompileAtex,   CompileNothing, CompileCamera,
+    CompileButton, CompileColor, CompileNothing, CompileImage, CompileLabel,   CompileList,   CompilePointer,
+    CompileSlider, CompileMat,   CompileNothing, CompileAtex,  CompileNothing, CompileCamera,
 };
 
 bool CompileObject(script& s, objEntry& o) {
@@ -346,8 +340,14 @@ void ReleaseObject(objEntry& o) {
     case kObjButton: clear(o.button.frames); break;
     case kObjImage: clear(o.image.frames); break;
     case kObjPointer: clear(o.pointer.frames); break;
-    case kObjList: clear(o.list.cells); clear(o.list.icons); break;
-    case kObjSlider: clear(o.slider.range); clear(o.slider.knob); break;
+    case kObjList:
+      clear(o.list.cells);
+      clear(o.list.icons);
+      break;
+    case kObjSlider:
+      clear(o.slider.range);
+      clear(o.slider.knob);
+      break;
     case kObjAtex:
       if (o.atex.modelId > 0) ModelDelete(o.atex.modelId);
       if (o.atex.textureId > 0) ModelTextureRelease(o.atex.textureId);

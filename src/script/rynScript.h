@@ -260,7 +260,7 @@ bool ScriptCompileObjectAtex(int32_t display, objAtex& atex);
 // Access for the script engine's own modules and the toolkit.
 int32_t ScriptCount();
 std::shared_ptr<script> ScriptAt(int32_t index);  // null outside the table
-std::shared_ptr<script> ScriptFind(scriptId id);   // null when not in the table
+std::shared_ptr<script> ScriptFind(scriptId id);  // null when not in the table
 int32_t ScriptNextThreadId();
 // A fresh thread with the next thread id.
 std::shared_ptr<scriptThread> ScriptThreadNew();

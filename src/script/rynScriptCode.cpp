@@ -70,8 +70,8 @@ struct codeReader {
 HL_HOT parameter* Slot(scriptThread& t, uint8_t mode, int32_t n) {
   int64_t slot = mode == 1 ? int64_t(t.codeBase) - n : mode == 2 ? int64_t(t.codeBase) + n : int64_t(n);
   // Checked against the stack's extent in bytes, which needs no division.
-  auto bytes = reinterpret_cast<const char*>(t.stack.data() + t.stack.size()) -
-               reinterpret_cast<const char*>(t.stack.data());
+  auto bytes =
+      reinterpret_cast<const char*>(t.stack.data() + t.stack.size()) - reinterpret_cast<const char*>(t.stack.data());
   if (slot < 0 || uint64_t(slot) * sizeof(parameter) >= uint64_t(bytes)) return nullptr;
   return &t.stack[size_t(slot)];
 }
@@ -116,8 +116,7 @@ const parameter* Literal(codeReader& r, int32_t version, parameter& literal) {
       r.pc += length;
       return &literal;
     }
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -158,8 +157,14 @@ HL_HOT bool Index(codeReader& r, scriptThread& t, int32_t& out) {
 HL_HOT void Assign(parameter& to, const parameter& from) {
   to.type = from.type;
   switch (from.type) {
-    case kParamInteger: to.integer = from.integer; to.text.clear(); break;
-    case kParamBoolean: to.boolean = from.boolean; to.text.clear(); break;
+    case kParamInteger:
+      to.integer = from.integer;
+      to.text.clear();
+      break;
+    case kParamBoolean:
+      to.boolean = from.boolean;
+      to.text.clear();
+      break;
     default: to = from; break;
   }
 }
@@ -203,8 +208,7 @@ HL_HOT bool Compare(const parameter& a, const parameter& b, int& result) {
       result = c < 0 ? -1 : c > 0 ? 1 : 0;
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -269,15 +273,9 @@ bool TextArithmetic(uint8_t op, std::string& b, const parameter& a) {
         if (at != std::string::npos && at + cut.size() == b.size()) b.resize(at);
       }
       return true;
-    case kOpAnd:
-      b = ParameterToBoolean(ParameterText(b)) && ParameterToBoolean(a) ? "TRUE" : "FALSE";
-      return true;
-    case kOpOr:
-      b = ParameterToBoolean(ParameterText(b)) || ParameterToBoolean(a) ? "TRUE" : "FALSE";
-      return true;
-    default:
-      b.clear();
-      return true;
+    case kOpAnd: b = ParameterToBoolean(ParameterText(b)) && ParameterToBoolean(a) ? "TRUE" : "FALSE"; return true;
+    case kOpOr: b = ParameterToBoolean(ParameterText(b)) || ParameterToBoolean(a) ? "TRUE" : "FALSE"; return true;
+    default: b.clear(); return true;
   }
 }
 
@@ -329,8 +327,17 @@ constexpr size_t kDecodedSize = 512;    // entries; a power of two
 constexpr uint32_t kDecodeAfter = 128;  // instructions run before a run decodes
 
 enum decodedKind : uint8_t {
-  kRunFromBytes = 0, kDecodedNop, kDecodedJump, kDecodedJumpIf, kDecodedAdd, kDecodedMove, kDecodedArithmetic,
-  kDecodedPush, kDecodedPop, kDecodedCall, kDecodedReturn,
+  kRunFromBytes = 0,
+  kDecodedNop,
+  kDecodedJump,
+  kDecodedJumpIf,
+  kDecodedAdd,
+  kDecodedMove,
+  kDecodedArithmetic,
+  kDecodedPush,
+  kDecodedPop,
+  kDecodedCall,
+  kDecodedReturn,
 };
 
 struct decodedInstruction {
@@ -425,8 +432,7 @@ void Decode(const uint8_t* code, size_t size, size_t pc, decodedInstruction& d) 
       complete = operand(var1, d.modeA, d.a) && var2 && operand(true, d.modeB, d.b);
       kind = d.op == kOpAdd ? kDecodedAdd : d.op == kOpMove ? kDecodedMove : kDecodedArithmetic;
       break;
-    default:
-      break;
+    default: break;
   }
   if (complete) d.kind = kind;
   d.next = p;
@@ -457,9 +463,7 @@ size_t RunDecoded(decodedInstruction* table, const uint8_t* code, size_t size, s
     if (d.kind == kRunFromBytes) break;
     if (limited && !Spend(1)) return kRunEnds;
     switch (d.kind) {
-      case kDecodedJump:
-        pc = size_t(d.address);
-        continue;
+      case kDecodedJump: pc = size_t(d.address); continue;
       case kDecodedJumpIf: {
         const parameter* a = Operand(t, d.modeA, d.a, literalA);
         if (!a) return kRunEnds;
@@ -675,8 +679,7 @@ void Run(script& s, scriptThread& t, int32_t start, runData run) {
         }
         continue;
       }
-      case kOpNop:
-        continue;
+      case kOpNop: continue;
       case kOpYield:
         t.paused = 1;
         t.resumeAddress = int32_t(r.pc);
@@ -706,8 +709,7 @@ void Run(script& s, scriptThread& t, int32_t start, runData run) {
         r.pc = size_t(address);
         continue;
       }
-      default:
-        goto end;
+      default: goto end;
     }
   }
 end:

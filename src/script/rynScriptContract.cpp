@@ -27,9 +27,9 @@ constexpr scriptAttributeInfo kButton[] = {
 };
 
 constexpr scriptAttributeInfo kColor[] = {
-    Both("left", kColorLeft, I),     Both("top", kColorTop, I),         Both("color", kColorColor, I),
-    Both("alpha", kColorAlpha, I),   Both("visible", kColorVisible, B), Both("enabled", kColorEnabled, B),
-    Both("width", kColorWidth, I),   Both("height", kColorHeight, I),
+    Both("left", kColorLeft, I),   Both("top", kColorTop, I),         Both("color", kColorColor, I),
+    Both("alpha", kColorAlpha, I), Both("visible", kColorVisible, B), Both("enabled", kColorEnabled, B),
+    Both("width", kColorWidth, I), Both("height", kColorHeight, I),
 };
 
 constexpr scriptAttributeInfo kDisplay[] = {
@@ -111,8 +111,8 @@ constexpr scriptAttributeInfo kMat[] = {
 };
 
 constexpr scriptAttributeInfo kAtex[] = {
-    Both("left", kAtexLeft, I),       Both("top", kAtexTop, I),
-    Both("alpha", kAtexAlpha, I),     Both("visible", kAtexVisible, B),
+    Both("left", kAtexLeft, I),           Both("top", kAtexTop, I),
+    Both("alpha", kAtexAlpha, I),         Both("visible", kAtexVisible, B),
     Both("uvelocity", kAtexUVelocity, I), Both("vvelocity", kAtexVVelocity, I),
 };
 
@@ -122,9 +122,12 @@ constexpr scriptAttributeInfo kAppObj[] = {
 };
 
 constexpr scriptAttributeInfo kCamera[] = {
-    Both("enabled", kCameraEnabled, B),       Both("viewLeft", kCameraViewLeft, I),
-    Both("viewTop", kCameraViewTop, I),       Both("viewWidth", kCameraViewWidth, I),
-    Both("viewHeight", kCameraViewHeight, I), Both("cameraX", kCameraX, I),
+    Both("enabled", kCameraEnabled, B),
+    Both("viewLeft", kCameraViewLeft, I),
+    Both("viewTop", kCameraViewTop, I),
+    Both("viewWidth", kCameraViewWidth, I),
+    Both("viewHeight", kCameraViewHeight, I),
+    Both("cameraX", kCameraX, I),
     Both("cameraY", kCameraY, I),
 };
 

@@ -28,6 +28,7 @@ enum parameterType : int32_t {
   kParamText = 2,
 };
 
+// clang-format off
 enum scriptObjectType : int32_t {
   kObjButton = 0, kObjColor, kObjDisplay, kObjImage, kObjLabel, kObjList, kObjPointer,
   kObjSlider, kObjMat, kObjRender, kObjAtex, kObjAppObj, kObjCamera,
@@ -96,6 +97,7 @@ enum appObjAttribute : uint8_t { kAppObjEnabled = 0, kAppObjVisible };
 enum cameraAttribute : uint8_t {
   kCameraEnabled = 0, kCameraViewLeft, kCameraViewTop, kCameraViewWidth, kCameraViewHeight, kCameraX, kCameraY,
 };
+// clang-format on
 
 // The type an attribute is read and written as; kAttributeAny keeps the
 // value's own type (a List's item values).

@@ -9,23 +9,30 @@ namespace {
 using K = scriptFieldKind;
 
 constexpr scriptFieldInfo kButton[] = {
-    {"left", "left", K::i32, 0},          {"top", "top", K::i32, 0},
-    {"frame", "frame", K::i32, 0},        {"visible", "visible", K::u8, 0},
-    {"enabled", "enabled", K::u8, 0},     {"font file name", "fontFileName", K::str, 11},
-    {"text", "text", K::str, 11},         {"color", "color", K::i32, 11},
-    {"wrapWidth", "wrapWidth", K::i32, 11}, {"frames", "frames", K::frames, 0},
+    {"left", "left", K::i32, 0},
+    {"top", "top", K::i32, 0},
+    {"frame", "frame", K::i32, 0},
+    {"visible", "visible", K::u8, 0},
+    {"enabled", "enabled", K::u8, 0},
+    {"font file name", "fontFileName", K::str, 11},
+    {"text", "text", K::str, 11},
+    {"color", "color", K::i32, 11},
+    {"wrapWidth", "wrapWidth", K::i32, 11},
+    {"frames", "frames", K::frames, 0},
 };
 constexpr scriptFieldInfo kColor[] = {
-    {"left", "left", K::i32, 0},   {"top", "top", K::i32, 0},         {"width", "width", K::i32, 0},
-    {"height", "height", K::i32, 0}, {"color", "color", K::i32, 0},   {"alpha", "alpha", K::i32, 0},
+    {"left", "left", K::i32, 0},      {"top", "top", K::i32, 0},        {"width", "width", K::i32, 0},
+    {"height", "height", K::i32, 0},  {"color", "color", K::i32, 0},    {"alpha", "alpha", K::i32, 0},
     {"visible", "visible", K::u8, 0}, {"enabled", "enabled", K::u8, 0},
 };
 constexpr scriptFieldInfo kDisplay[] = {
-    {"width", "width", K::i32, 0}, {"height", "height", K::i32, 0}, {"viewMode", "viewMode", K::i32, 2},
+    {"width", "width", K::i32, 0},
+    {"height", "height", K::i32, 0},
+    {"viewMode", "viewMode", K::i32, 2},
 };
 constexpr scriptFieldInfo kImage[] = {
-    {"left", "left", K::i32, 0},      {"top", "top", K::i32, 0},     {"rotation", "rotation", K::i32, 0},
-    {"frame", "frame", K::i32, 0},    {"visible", "visible", K::u8, 0}, {"alpha", "alpha", K::i32, 0},
+    {"left", "left", K::i32, 0},        {"top", "top", K::i32, 0},        {"rotation", "rotation", K::i32, 0},
+    {"frame", "frame", K::i32, 0},      {"visible", "visible", K::u8, 0}, {"alpha", "alpha", K::i32, 0},
     {"frames", "frames", K::frames, 0},
 };
 constexpr scriptFieldInfo kLabel[] = {
@@ -63,28 +70,42 @@ constexpr scriptFieldInfo kList[] = {
     {"icons", "icons", K::frames, 7},
 };
 constexpr scriptFieldInfo kPointer[] = {
-    {"frame", "frame", K::i32, 0}, {"visible", "visible", K::u8, 0}, {"frames", "frames", K::frames, 0},
+    {"frame", "frame", K::i32, 0},
+    {"visible", "visible", K::u8, 0},
+    {"frames", "frames", K::frames, 0},
 };
 constexpr scriptFieldInfo kSlider[] = {
-    {"left", "left", K::i32, 0},           {"top", "top", K::i32, 0},
-    {"frameRange", "frameRange", K::i32, 0}, {"frameSlider", "frameSlider", K::i32, 0},
-    {"minValue", "minValue", K::i32, 0},   {"maxValue", "maxValue", K::i32, 0},
-    {"value", "value", K::i32, 0},         {"sliderType", "sliderType", K::i32, 0},
-    {"visible", "visible", K::u8, 0},      {"enabled", "enabled", K::u8, 0},
-    {"range", "range", K::frames, 0},      {"knob", "knob", K::frames, 0},
+    {"left", "left", K::i32, 0},
+    {"top", "top", K::i32, 0},
+    {"frameRange", "frameRange", K::i32, 0},
+    {"frameSlider", "frameSlider", K::i32, 0},
+    {"minValue", "minValue", K::i32, 0},
+    {"maxValue", "maxValue", K::i32, 0},
+    {"value", "value", K::i32, 0},
+    {"sliderType", "sliderType", K::i32, 0},
+    {"visible", "visible", K::u8, 0},
+    {"enabled", "enabled", K::u8, 0},
+    {"range", "range", K::frames, 0},
+    {"knob", "knob", K::frames, 0},
 };
 constexpr scriptFieldInfo kMat[] = {
-    {"left", "left", K::i32, 0}, {"top", "top", K::i32, 0},
-    {"enabled", "enabled", K::u8, 0}, {"file name", "fileName", K::str, 0},
+    {"left", "left", K::i32, 0},
+    {"top", "top", K::i32, 0},
+    {"enabled", "enabled", K::u8, 0},
+    {"file name", "fileName", K::str, 0},
 };
 constexpr scriptFieldInfo kRender[] = {
     {"appRoutineName", "appRoutineName", K::str, 0},
 };
 constexpr scriptFieldInfo kAtex[] = {
-    {"left", "left", K::i32, 0},           {"top", "top", K::i32, 0},
-    {"alpha", "alpha", K::i32, 0},         {"visible", "visible", K::u8, 0},
-    {"texture", "texture", K::str, 0},     {"blend", "blend", K::u8, 0},
-    {"uvelocity", "uvelocity", K::i32, 0}, {"vvelocity", "vvelocity", K::i32, 0},
+    {"left", "left", K::i32, 0},
+    {"top", "top", K::i32, 0},
+    {"alpha", "alpha", K::i32, 0},
+    {"visible", "visible", K::u8, 0},
+    {"texture", "texture", K::str, 0},
+    {"blend", "blend", K::u8, 0},
+    {"uvelocity", "uvelocity", K::i32, 0},
+    {"vvelocity", "vvelocity", K::i32, 0},
     {"triangleCount", "triangles", K::triangles, 0},
 };
 constexpr scriptFieldInfo kAppObj[] = {
@@ -95,10 +116,9 @@ constexpr scriptFieldInfo kAppObj[] = {
     {"scriptRender", "scriptRender", K::str, 0},
 };
 constexpr scriptFieldInfo kCamera[] = {
-    {"enabled", "enabled", K::u8, 0},       {"viewLeft", "viewLeft", K::i32, 0},
-    {"viewTop", "viewTop", K::i32, 0},      {"viewWidth", "viewWidth", K::i32, 0},
-    {"viewHeight", "viewHeight", K::i32, 0}, {"cameraX", "cameraX", K::i32, 0},
-    {"cameraY", "cameraY", K::i32, 0},      {"objectCount", "objects", K::names, 0},
+    {"enabled", "enabled", K::u8, 0},      {"viewLeft", "viewLeft", K::i32, 0},     {"viewTop", "viewTop", K::i32, 0},
+    {"viewWidth", "viewWidth", K::i32, 0}, {"viewHeight", "viewHeight", K::i32, 0}, {"cameraX", "cameraX", K::i32, 0},
+    {"cameraY", "cameraY", K::i32, 0},     {"objectCount", "objects", K::names, 0},
 };
 
 const scriptTypeInfo kTypes[kScriptObjectTypeCount] = {
@@ -117,8 +137,7 @@ const scriptTypeInfo kTypes[kScriptObjectTypeCount] = {
     {"Camera", "ScriptFileReadObjectCamera", kCamera},
 };
 
-constexpr const char* kTriangleNames[12] = {"x1", "y1", "u1", "v1", "x2", "y2",
-                                            "u2", "v2", "x3", "y3", "u3", "v3"};
+constexpr const char* kTriangleNames[12] = {"x1", "y1", "u1", "v1", "x2", "y2", "u2", "v2", "x3", "y3", "u3", "v3"};
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -203,8 +222,7 @@ bool ReadNames(byteReader& r, const char* reader, std::vector<std::string>& out)
   for (int32_t i = 0; i < *count; ++i) {
     auto name = ReadString(r);
     if (!name)
-      return LogError(std::string(reader) + " - Unable to read object name " + std::to_string(i) +
-                      " for camera."),
+      return LogError(std::string(reader) + " - Unable to read object name " + std::to_string(i) + " for camera."),
              false;
     out.push_back(std::move(*name));
   }
@@ -291,9 +309,7 @@ int ScriptFileFieldIndex(int32_t type, const std::string& key) {
   return -1;
 }
 
-bool ScriptFileFieldPresent(const scriptFieldInfo& field, int32_t version) {
-  return version >= field.sinceVersion;
-}
+bool ScriptFileFieldPresent(const scriptFieldInfo& field, int32_t version) { return version >= field.sinceVersion; }
 
 scriptFileObject ScriptFileObjectNew(int32_t type, int32_t version) {
   scriptFileObject object;
@@ -311,8 +327,7 @@ scriptFileObject ScriptFileObjectNew(int32_t type, int32_t version) {
       set("textMode", version >= 5 ? 2 : 0);
       object.values[size_t(ScriptFileFieldIndex(type, "kind"))].text = "HORIZONTAL";
       break;
-    default:
-      break;
+    default: break;
   }
   return object;
 }
@@ -358,8 +373,7 @@ std::optional<scriptFileData> ScriptFileParse(std::span<const uint8_t> bytes) {
       object.order = *order;
     }
     // An unknown type has no attribute block: reading goes on with the next object.
-    if (*type >= 0 && *type < kScriptObjectTypeCount && !ReadObjectBlock(r, data.version, object))
-      return std::nullopt;
+    if (*type >= 0 && *type < kScriptObjectTypeCount && !ReadObjectBlock(r, data.version, object)) return std::nullopt;
     data.objects.push_back(std::move(object));
   }
 

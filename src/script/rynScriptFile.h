@@ -81,7 +81,7 @@ struct scriptFileObject {
   int32_t type = 0;
   std::string name;  // as stored
   uint8_t display = 0;
-  int32_t order = 0;  // from version 4
+  int32_t order = 0;                    // from version 4
   std::vector<scriptFileValue> values;  // one per field of the type, in table order
 };
 

@@ -70,7 +70,8 @@ void Drag(script& s, objEntry& o, const scriptPointer& p) {
   const bool horizontal = sl.sliderType == 0;
   const int32_t last = horizontal ? s.lastPointerX : s.lastPointerY;
   const int32_t now = horizontal ? p.sx : p.sy;
-  const int64_t travel = horizontal ? int64_t(sl.range.width) - sl.knob.width : int64_t(sl.range.height) - sl.knob.height;
+  const int64_t travel =
+      horizontal ? int64_t(sl.range.width) - sl.knob.width : int64_t(sl.range.height) - sl.knob.height;
   int64_t a = sl.knobOffset;
   if (now != last) {
     sl.dragStart = int32_t(int64_t(sl.dragStart) + (int64_t(now) - last));
@@ -129,7 +130,8 @@ void ScriptInputProcess(scriptId id) {
   for (size_t i = 0; i < events.size(); ++i) {
     const inputEvent& e = events[i];
     if (e.handled) continue;
-    if (primary > 0 && e.id == primary) steps.push_back({e.value ? kStepPrimaryDown : kStepPrimaryUp, int32_t(i)});
+    if (primary > 0 && e.id == primary)
+      steps.push_back({e.value ? kStepPrimaryDown : kStepPrimaryUp, int32_t(i)});
     else if (secondary > 0 && e.id == secondary)
       steps.push_back({e.value ? kStepSecondaryDown : kStepSecondaryUp, int32_t(i)});
   }

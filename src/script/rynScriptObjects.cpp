@@ -73,7 +73,8 @@ void SetFrame(int32_t& frame, int32_t value, const frameSet& frames, const char*
     return;
   }
   frame = 1;
-  LogError(std::string(operation) + " - Script attempted to set invalid " + what + " number.  Clamping to first frame.");
+  LogError(std::string(operation) + " - Script attempted to set invalid " + what +
+           " number.  Clamping to first frame.");
 }
 
 void MoveFrames(frameSet& frames, int32_t left, int32_t top) {
@@ -138,14 +139,32 @@ bool GetColor(objColor& c, uint8_t a, parameter& out) {
 bool ScriptCodeObjectColorAttributeSet(objColor& c, uint8_t a, const parameter& v) {
   int32_t n = ParameterToInteger(v);
   switch (a) {
-    case kColorLeft: ModelMove(c.modelId, float(int64_t(n) - c.left), 0, 0); c.left = n; return true;
-    case kColorTop: ModelMove(c.modelId, 0, float(int64_t(n) - c.top), 0); c.top = n; return true;
-    case kColorColor: c.color = n; ColourModel(c); return true;
-    case kColorAlpha: c.alpha = n; ColourModel(c); return true;
+    case kColorLeft:
+      ModelMove(c.modelId, float(int64_t(n) - c.left), 0, 0);
+      c.left = n;
+      return true;
+    case kColorTop:
+      ModelMove(c.modelId, 0, float(int64_t(n) - c.top), 0);
+      c.top = n;
+      return true;
+    case kColorColor:
+      c.color = n;
+      ColourModel(c);
+      return true;
+    case kColorAlpha:
+      c.alpha = n;
+      ColourModel(c);
+      return true;
     case kColorVisible: c.visible = AsFlag(v); return true;
     case kColorEnabled: c.enabled = AsFlag(v); return true;
-    case kColorWidth: c.width = n; ColorResize(c); return true;
-    case kColorHeight: c.height = n; ColorResize(c); return true;
+    case kColorWidth:
+      c.width = n;
+      ColorResize(c);
+      return true;
+    case kColorHeight:
+      c.height = n;
+      ColorResize(c);
+      return true;
     default: return false;
   }
 }
@@ -296,9 +315,9 @@ bool ScriptCodeObjectListAttributeSet(objList& l, uint8_t a, int32_t index, cons
   if (std::vector<parameter>* items = ListItems(l, a, true)) {
     if (index < 0 || index >= kListItemLimit) return false;
     if (size_t(index) >= items->size()) {
-      parameter fill = items == &l.itemTexts ? ParameterText("")
+      parameter fill = items == &l.itemTexts   ? ParameterText("")
                        : items == &l.itemIcons ? ParameterInteger(-1)
-                                                : ParameterInteger(0);
+                                               : ParameterInteger(0);
       items->resize(size_t(index) + 1, fill);
     }
     (*items)[size_t(index)] = v;
@@ -452,9 +471,18 @@ bool GetAtex(objAtex& t, uint8_t a, parameter& out) {
 bool ScriptCodeObjectAtexAttributeSet(objAtex& t, uint8_t a, const parameter& v) {
   int32_t n = ParameterToInteger(v);
   switch (a) {
-    case kAtexLeft: ModelMove(t.modelId, float(int64_t(n) - t.left), 0, 0); t.left = n; return true;
-    case kAtexTop: ModelMove(t.modelId, 0, float(int64_t(n) - t.top), 0); t.top = n; return true;
-    case kAtexAlpha: t.alpha = n; ModelSetColour(t.modelId, 255, 255, 255, uint8_t(n)); return true;
+    case kAtexLeft:
+      ModelMove(t.modelId, float(int64_t(n) - t.left), 0, 0);
+      t.left = n;
+      return true;
+    case kAtexTop:
+      ModelMove(t.modelId, 0, float(int64_t(n) - t.top), 0);
+      t.top = n;
+      return true;
+    case kAtexAlpha:
+      t.alpha = n;
+      ModelSetColour(t.modelId, 255, 255, 255, uint8_t(n));
+      return true;
     case kAtexVisible: t.visible = AsFlag(v); return true;
     case kAtexUVelocity: t.uvelocity = n; return true;
     case kAtexVVelocity: t.vvelocity = n; return true;
@@ -539,16 +567,15 @@ bool Hit(objEntry& o, int32_t display, int32_t x, int32_t y) {
       if (!InRect(x, y, l.cells.left, l.cells.top, horizontal ? cw * l.cellCount : cw,
                   horizontal ? ch : ch * l.cellCount))
         return false;
-      int64_t cell = horizontal ? (cw ? (int64_t(x) - l.cells.left) / cw : 0)
-                                : (ch ? (int64_t(y) - l.cells.top) / ch : 0);
+      int64_t cell =
+          horizontal ? (cw ? (int64_t(x) - l.cells.left) / cw : 0) : (ch ? (int64_t(y) - l.cells.top) / ch : 0);
       l.overIndex = int32_t(cell + l.firstItem);
       return true;
     }
     case kObjSlider: {
       objSlider& s = o.slider;
       if (!s.visible || !s.enabled || !FirstModelOn(s.knob, display)) return false;
-      if (s.sliderType == 0)
-        return InRect(x, y, s.knob.left + s.knobOffset, s.knob.top, s.knob.width, s.knob.height);
+      if (s.sliderType == 0) return InRect(x, y, s.knob.left + s.knobOffset, s.knob.top, s.knob.width, s.knob.height);
       return InRect(x, y, s.knob.left, s.knob.top + s.knobOffset, s.knob.width, s.knob.height);
     }
     case kObjMat: {
@@ -566,8 +593,7 @@ bool Hit(objEntry& o, int32_t display, int32_t x, int32_t y) {
       objAppObj& a = o.appObj;
       return a.visible && a.enabled && a.inObject && a.inObject(o.name, x, y);
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -100,9 +100,9 @@ void DrawList(const objList& l) {
   const int32_t lh = FontGetHeight(l.fontId);
   int64_t i = l.firstItem;
   for (int32_t c = 0; c < l.cellCount; ++c) {
-    int32_t number = i == l.selectedIndex                             ? l.frameSelected
+    int32_t number = i == l.selectedIndex                          ? l.frameSelected
                      : (i == l.overIndex && l.frameMouseOver >= 1) ? l.frameMouseOver
-                                                                     : l.frame;
+                                                                   : l.frame;
     const float ox = horizontal ? float(int64_t(c) * cw) : 0, oy = horizontal ? 0 : float(int64_t(c) * ch);
     const frame* cell = FrameAt(l.cells, number);
     if (!cell) continue;  // the item index stays where it is

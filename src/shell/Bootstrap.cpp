@@ -16,9 +16,9 @@
 #include "image/rynImageGIF.h"
 #include "image/rynImageJPG.h"
 #include "input/rynInput.h"
+#include "script/rynScript.h"
 #include "shell/GameMain.h"
 #include "shell/UntRender.h"
-#include "script/rynScript.h"
 #include "state/rynState.h"
 
 namespace {

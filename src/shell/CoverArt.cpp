@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int32_t kArchHeight = 48;  // the sides start at y = 48
+constexpr int32_t kArchHeight = 48;    // the sides start at y = 48
 constexpr int32_t kArchLeftTop = 147;  // the arch's flat top runs from x = 147 ...
 constexpr double kArchPower = 1.65;    // ... and falls as t^1.65 towards the sides
 
@@ -100,16 +100,18 @@ double SegmentDistance(double px, double py, double x0, double y0, double x1, do
 
 // The scene at one pixel, before the frame.
 colour Scene(int32_t x, int32_t y) {
-  const colour skyTop{10, 18, 44}, skyLow{34, 66, 96}, moon{246, 238, 200}, sea{14, 36, 62},
-      stone{74, 60, 50}, lamp{255, 214, 120}, iron{22, 22, 26};
+  const colour skyTop{10, 18, 44}, skyLow{34, 66, 96}, moon{246, 238, 200}, sea{14, 36, 62}, stone{74, 60, 50},
+      lamp{255, 214, 120}, iron{22, 22, 26};
   const double cx = x + 0.5, cy = y + 0.5;
   colour c;
   if (y < 250) {
     c = Mix(skyTop, skyLow, cy / 250.0);
     if ((x * 7919 + y * 104729) % 997 == 0) c = Mix(c, moon, 0.8);  // a few stars
     double m = Distance(cx, cy, 268, 92);
-    if (m < 30) c = moon;
-    else if (m < 60) c = Mix(c, moon, (60 - m) / 150.0);
+    if (m < 30)
+      c = moon;
+    else if (m < 60)
+      c = Mix(c, moon, (60 - m) / 150.0);
     // The harbour's far shore: a low row of roofs.
     int32_t roof = 236 - int32_t(8 * std::abs(std::sin(x * 0.09))) - (x / 40 % 2) * 6;
     if (y > roof) c = {16, 20, 30};

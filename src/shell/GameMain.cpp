@@ -4,13 +4,13 @@
 #include <ctime>
 
 #include "audio/rynAudio.h"
+#include "framework/rynDataFile.h"
+#include "framework/rynIni.h"
+#include "framework/rynLog.h"
 #include "game/GameOptions.h"
 #include "game/GameReload.h"
 #include "game/GameSaves.h"
 #include "game/UntGame.h"
-#include "framework/rynDataFile.h"
-#include "framework/rynIni.h"
-#include "framework/rynLog.h"
 #include "graphics/rynFont.h"
 #include "graphics/rynGraphics.h"
 #include "graphics/rynModel.h"

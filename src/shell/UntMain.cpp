@@ -40,7 +40,7 @@ struct launcherState {
   bool pausedBeforeDeactivation = false;
   bool active = true;
   bool started = false;
-  bool declined = false;  // the player chose not to run without hardware acceleration
+  bool declined = false;        // the player chose not to run without hardware acceleration
   platformWindow launcher = 0;  // the shaped window, shown only after a failed start
   bool dragging = false;
   int32_t dragPointerX = 0, dragPointerY = 0, dragWindowX = 0, dragWindowY = 0;
@@ -62,7 +62,8 @@ bool HardwareAcceleratedOrAccepted() {
   return MainAskQuestion("Your system does not have hardware acceleration for OpenGL.  " + title +
                          " can be run but at reduced performance levels." + kLineBreak + kLineBreak +
                          "You may be able to correct this by updating your video drivers from your vendor's "
-                         "website." + kLineBreak + kLineBreak + "Would you like to run " + title + " anyway?");
+                         "website." +
+                         kLineBreak + kLineBreak + "Would you like to run " + title + " anyway?");
 }
 
 // The room the game shows, for the frame log; empty outside the game state.
@@ -182,8 +183,7 @@ void LauncherShow() {
 // are when the log holds them, otherwise what happened.
 std::string NotStartedSentence() {
   const std::string title = kTitle;
-  if (g.declined)
-    return title + " did not start: running it without hardware acceleration for OpenGL was declined.";
+  if (g.declined) return title + " did not start: running it without hardware acceleration for OpenGL was declined.";
   if (LogFileWritten()) return title + " could not start; the reasons are in " + LogGetFilePath();
   return title + " could not start, and its log " + LogGetFilePath() + " could not be written.";
 }
@@ -223,7 +223,8 @@ int MainFormCreate() {
     // it, on standard error and in the log, and in a box unless quiet.
     LogError(folder.problem);
     std::fprintf(stderr, "%s\n", folder.problem.c_str());
-    if (!Quiet() && PlatformVideoStarted()) PlatformMessageBox(kTitle, folder.problem, platformMessageBoxKind::Information);
+    if (!Quiet() && PlatformVideoStarted())
+      PlatformMessageBox(kTitle, folder.problem, platformMessageBoxKind::Information);
   }
   MainCloseDisplays();
   if (!g.started) LauncherShow();
@@ -253,8 +254,7 @@ void MainGameStart() {
   GameShutdown();
   // The full path: a player does not know where the per-user folder is.
   if (StateGetCurrent() == kStateError)
-    MainShowInformation("A fatal error has occurred.  Please consult the file " + LogGetFilePath() +
-                        " for details.");
+    MainShowInformation("A fatal error has occurred.  Please consult the file " + LogGetFilePath() + " for details.");
   g.gameRunning = false;
 }
 

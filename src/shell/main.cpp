@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "framework/rynLog.h"
+#include "framework/rynUtilities.h"
 #include "platform/Platform.h"
 #include "shell/Bootstrap.h"
 #include "shell/UntMain.h"
-#include "framework/rynUtilities.h"
 
 namespace {
 

@@ -20,7 +20,8 @@ namespace audiotest {
 // period per 100 samples at 44100 Hz), as raw bytes.
 inline std::string Pcm(size_t samples) {
   byteWriter w;
-  for (size_t i = 0; i < samples; ++i) w.I16(int16_t(std::lround(16000.0 * std::sin(2 * M_PI * double(i % 100) / 100.0))));
+  for (size_t i = 0; i < samples; ++i)
+    w.I16(int16_t(std::lround(16000.0 * std::sin(2 * M_PI * double(i % 100) / 100.0))));
   return w.AsString();
 }
 
@@ -34,13 +35,34 @@ struct wavParts {
   int64_t claimedSize = -1;  // -1: the size of data
   bool withDataChunk = true;
 
-  wavParts& Channels(uint16_t v) { channels = v; return *this; }
-  wavParts& Rate(uint32_t v) { rate = v; return *this; }
-  wavParts& ByteRate(int64_t v) { byteRate = v; return *this; }
-  wavParts& BeforeData(std::string v) { beforeData = std::move(v); return *this; }
-  wavParts& Data(std::string v) { data = std::move(v); return *this; }
-  wavParts& ClaimedSize(int64_t v) { claimedSize = v; return *this; }
-  wavParts& WithDataChunk(bool v) { withDataChunk = v; return *this; }
+  wavParts& Channels(uint16_t v) {
+    channels = v;
+    return *this;
+  }
+  wavParts& Rate(uint32_t v) {
+    rate = v;
+    return *this;
+  }
+  wavParts& ByteRate(int64_t v) {
+    byteRate = v;
+    return *this;
+  }
+  wavParts& BeforeData(std::string v) {
+    beforeData = std::move(v);
+    return *this;
+  }
+  wavParts& Data(std::string v) {
+    data = std::move(v);
+    return *this;
+  }
+  wavParts& ClaimedSize(int64_t v) {
+    claimedSize = v;
+    return *this;
+  }
+  wavParts& WithDataChunk(bool v) {
+    withDataChunk = v;
+    return *this;
+  }
 };
 
 inline std::string Chunk(const std::string& id, const std::string& body) {
@@ -100,8 +122,9 @@ inline void Tool(const std::vector<std::string>& argv) {
 // Vorbis cannot pack small, for files whose audio outweighs their headers).
 inline void SoxWav(const std::filesystem::path& path, uint32_t rate, double seconds, int channels = 1,
                    bool noise = false) {
-  std::vector<std::string> argv{"/usr/bin/sox", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels),
-                                "-b", "16", path.string(), "synth", std::to_string(seconds)};
+  std::vector<std::string> argv{"/usr/bin/sox",           "-n", "-r", std::to_string(rate), "-c",
+                                std::to_string(channels), "-b", "16", path.string(),        "synth",
+                                std::to_string(seconds)};
   if (noise) {
     argv.insert(argv.end(), {"whitenoise", "vol", "0.5"});
   } else {

@@ -31,9 +31,8 @@ fs::path CapturePath() { return CaptureFolder().path() / "capture.wav"; }
 // opens; each device then writes the file anew.
 const bool kConfigured = [] {
   fs::path conf = CaptureFolder().path() / "alsoft.conf";
-  test::WriteFile(conf, "[general]\nchannels = mono\nsample-type = int16\nfrequency = " +
-                            std::to_string(kDeviceRate) + "\ndither = false\n[wave]\nfile = " +
-                            CapturePath().string() + "\n");
+  test::WriteFile(conf, "[general]\nchannels = mono\nsample-type = int16\nfrequency = " + std::to_string(kDeviceRate) +
+                            "\ndither = false\n[wave]\nfile = " + CapturePath().string() + "\n");
   setenv("ALSOFT_CONF", conf.c_str(), 1);
   setenv("ALSOFT_DRIVERS", "wave", 1);
   return true;
@@ -181,8 +180,8 @@ TEST_F(AudioCaptureTest, WavPlaysSampleForSampleThroughTheStreamedBuffers) {
 
 TEST_F(AudioCaptureTest, OggPlaysItsDecodedSamplesResampledToTheDevice) {
   audiotest::OggFile(game.path() / "sweep.ogg", 22050, 1.5);
-  audiotest::Tool({"/usr/bin/oggdec", "-Q", (game.path() / "sweep.ogg").string(), "-o",
-                   (game.path() / "decoded.wav").string()});
+  audiotest::Tool(
+      {"/usr/bin/oggdec", "-Q", (game.path() / "sweep.ogg").string(), "-o", (game.path() / "decoded.wav").string()});
   pcm reference = ReadWav(game.path() / "decoded.wav");
   ASSERT_EQ(reference.rate, 22050);
   ASSERT_EQ(reference.samples.size(), 33075u);
@@ -217,10 +216,10 @@ TEST_F(AudioCaptureTest, LoopsMuchShorterThanABufferPlayEveryPassInFull) {
   Write("period.wav", audiotest::Wav(audiotest::wavParts().Rate(kDeviceRate).Data(audiotest::Pcm(100))));
   audiotest::Tool({"/usr/bin/sox", "-n", "-r", std::to_string(kDeviceRate), "-c", "1", "-b", "16",
                    (game.path() / "blip.wav").string(), "synth", "0.02", "sine", "441", "vol", "0.5"});
-  audiotest::Tool({"/usr/bin/oggenc", "-Q", (game.path() / "blip.wav").string(), "-o",
-                   (game.path() / "blip.ogg").string()});
-  audiotest::Tool({"/usr/bin/oggdec", "-Q", (game.path() / "blip.ogg").string(), "-o",
-                   (game.path() / "decoded.wav").string()});
+  audiotest::Tool(
+      {"/usr/bin/oggenc", "-Q", (game.path() / "blip.wav").string(), "-o", (game.path() / "blip.ogg").string()});
+  audiotest::Tool(
+      {"/usr/bin/oggdec", "-Q", (game.path() / "blip.ogg").string(), "-o", (game.path() / "decoded.wav").string()});
   struct loopCase {
     const char* name;
     const char* passFile;  // one pass as the reference decoder gives it

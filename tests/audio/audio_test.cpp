@@ -113,12 +113,15 @@ TEST_F(AudioTest, WavDurationCountsOnlyTheDataChunk) {
   };
   const durationCase cases[] = {
       {"plain", wavParts().Rate(22050).Data(Pcm(11025)), 500},
-      {"chunk between format and data", wavParts().Rate(22050).BeforeData(audiotest::Chunk("LIST", std::string(1234, 'x'))).Data(Pcm(22050)), 1000},
-      {"3,000,000 bytes at 44100 bytes per second", wavParts().Rate(22050).ByteRate(44100).Data(std::string(3000000, '\0')), 68027},
+      {"chunk between format and data",
+       wavParts().Rate(22050).BeforeData(audiotest::Chunk("LIST", std::string(1234, 'x'))).Data(Pcm(22050)), 1000},
+      {"3,000,000 bytes at 44100 bytes per second",
+       wavParts().Rate(22050).ByteRate(44100).Data(std::string(3000000, '\0')), 68027},
       {"data chunk claims more than the file holds", wavParts().Rate(22050).Data(Pcm(100)).ClaimedSize(441000), 10000},
       {"zero byte rate", wavParts().Rate(22050).ByteRate(0).Data(Pcm(100)), 0},
       // A size that would be -8 as a signed number must not walk backwards.
-      {"chunk size near 4 GB", wavParts().Rate(22050).BeforeData(std::string("junk\xf8\xff\xff\xff", 8)).Data(Pcm(2205)), 100},
+      {"chunk size near 4 GB",
+       wavParts().Rate(22050).BeforeData(std::string("junk\xf8\xff\xff\xff", 8)).Data(Pcm(2205)), 100},
   };
   for (size_t i = 0; i < std::size(cases); ++i) Write("d" + std::to_string(i) + ".wav", Wav(cases[i].parts));
   Start();
@@ -141,14 +144,16 @@ TEST_F(AudioTest, BrokenFilesMeasureZeroWithTheirMessage) {
   };
   const brokenCase cases[] = {
       {"empty.wav", "", "AudioWavGetMS - Unable to read file header of wav file \"empty.wav\"."},
-      {"short.wav", Wav(wavParts().Data("")).substr(0, 20), "AudioWavGetMS - Unable to read head of wave file \"short.wav\"."},
+      {"short.wav", Wav(wavParts().Data("")).substr(0, 20),
+       "AudioWavGetMS - Unable to read head of wave file \"short.wav\"."},
       {"nodata.wav", Wav(wavParts().WithDataChunk(false)), "AudioWavGetMS - No \"data\" chunk in \"nodata.wav\"."},
       {"cut.wav", Wav(wavParts().Data("")).substr(0, 40), "AudioWavGetMS - Unable to read chunk size in \"cut.wav\"."},
       {"head.ogg", ogg.substr(0, 28), "AudioOggGetMS - Unable to read vorbis info from file \"head.ogg\"."},
       {"tiny.ogg", ogg.substr(0, 10), "AudioOggGetMS - Unable to read file header of ogg file \"tiny.ogg\"."},
       {"sig.ogg", badSignature, "AudioOggGetMS - Invalid vorbis info signature in file \"sig.ogg\"."},
       {"rate.ogg", zeroRate, "AudioOggGetMS - Invalid sample rate in file \"rate.ogg\"."},
-      {"wav-named.ogg", Wav(wavParts().Data(Pcm(1000))), "AudioOggGetMS - Invalid vorbis info signature in file \"wav-named.ogg\"."},
+      {"wav-named.ogg", Wav(wavParts().Data(Pcm(1000))),
+       "AudioOggGetMS - Invalid vorbis info signature in file \"wav-named.ogg\"."},
       {"ogg-named.wav", ogg, "AudioWavGetMS - "},
       {"missing.ogg", "", "AudioOggGetMS - Unable to open file \"missing.ogg\"."},
       {"sound.mp3", "ID3", "AudioFileGetMS - Unrecognized file extension \".mp3\".  Duration not calculated."},
@@ -284,8 +289,8 @@ TEST_F(AudioTest, LoopingFillsContinueFromTheStartAndNeverExhaust) {
     alBuffer buffer;
     AudioSeekData(index);
     for (int fill = 0; fill < 3; ++fill) {
-      bool filled = AudioSoundGet(id)->ogg ? AudioOggBufferData(index, buffer.name())
-                                           : AudioWavBufferData(index, buffer.name());
+      bool filled =
+          AudioSoundGet(id)->ogg ? AudioOggBufferData(index, buffer.name()) : AudioWavBufferData(index, buffer.name());
       ASSERT_TRUE(filled) << name;
       // Ogg decodes in pieces of up to 4096 bytes, so its fill may overshoot.
       EXPECT_GE(buffer.Size(), 40960) << name;
@@ -306,8 +311,8 @@ TEST_F(AudioTest, StreamsThatDeliverNothingStopFillingInsteadOfLooping) {
   Write("nodata.wav", Wav(wavParts().WithDataChunk(false)));
   Write("emptydata.wav", Wav(wavParts().Data("")));
   Write("silent.wav", Wav(wavParts().Data("")));
-  audiotest::Tool({"/usr/bin/oggenc", "-Q", (game.path() / "silent.wav").string(), "-o",
-                   (game.path() / "silent.ogg").string()});
+  audiotest::Tool(
+      {"/usr/bin/oggenc", "-Q", (game.path() / "silent.wav").string(), "-o", (game.path() / "silent.ogg").string()});
   Start();
   for (bool loop : {false, true}) {
     for (const char* name : {"claims.wav", "nodata.wav", "emptydata.wav", "silent.ogg"}) {
@@ -317,8 +322,8 @@ TEST_F(AudioTest, StreamsThatDeliverNothingStopFillingInsteadOfLooping) {
       int32_t index = AudioSoundIndex(id);
       alBuffer buffer;
       AudioSeekData(index);
-      bool filled = AudioSoundGet(id)->ogg ? AudioOggBufferData(index, buffer.name())
-                                           : AudioWavBufferData(index, buffer.name());
+      bool filled =
+          AudioSoundGet(id)->ogg ? AudioOggBufferData(index, buffer.name()) : AudioWavBufferData(index, buffer.name());
       EXPECT_FALSE(filled);
       EXPECT_TRUE(AudioSoundGet(id)->exhausted);
       AudioPlay(id);
@@ -494,7 +499,7 @@ TEST_F(AudioTest, EmittersAreTakenOverByRating) {
     std::vector<int32_t> ratings;  // of the three sounds holding the emitters, in table order
     std::vector<int> playOrder;    // order their plays started in
     int32_t newRating;
-    int loser;                     // table position of the sound that loses its emitter, -1 none
+    int loser;  // table position of the sound that loses its emitter, -1 none
   };
   const takeOverCase cases[] = {
       {"the last one rated above wins, not the highest", {5, 7, 6}, {0, 1, 2}, 1, 2},
@@ -726,7 +731,8 @@ TEST_F(AudioTest, LevelsComeFromTheSettingsFileAndGoBackToIt) {
 
 TEST(AudioVolumeClampTest, KeepsVolumesBetweenZeroAndOne) {
   const std::pair<double, double> cases[] = {
-      {-0.5, 0.0}, {0.0, 0.0}, {0.3, 0.3}, {1.0, 1.0}, {1.5, 1.0}, {std::nan(""), 0.0}, {-INFINITY, 0.0}, {INFINITY, 1.0},
+      {-0.5, 0.0}, {0.0, 0.0},          {0.3, 0.3},       {1.0, 1.0},
+      {1.5, 1.0},  {std::nan(""), 0.0}, {-INFINITY, 0.0}, {INFINITY, 1.0},
   };
   for (auto [in, out] : cases) {
     double v = in;

@@ -29,8 +29,7 @@ namespace refused {
 inline constexpr char kOut[] = "<out>";
 
 // Runs a program that writes `name` in the folder; the file's bytes.
-inline std::string Made(const std::filesystem::path& folder, const std::string& name,
-                        std::vector<std::string> argv) {
+inline std::string Made(const std::filesystem::path& folder, const std::string& name, std::vector<std::string> argv) {
   std::string path = (folder / name).string();
   auto out = std::find_if(argv.begin(), argv.end(), [](const std::string& a) { return a.ends_with(kOut); });
   if (out == argv.end())
@@ -168,17 +167,24 @@ inline std::vector<refusedPicture> MakeRefusedPictures(const std::filesystem::pa
       {"cut.jpg", "file cut short", baseline.substr(0, baseline.size() / 2), {}},
       {"damaged.jpg", "damaged data", twiceHuffman, {}},
       {"png.jpg", "not the format its extension names", {}, {convert, "rose:", std::string("png:") + kOut}},
-      {"rle.bmp", "RLE-compressed bitmap", {}, {convert, "rose:", "-colors", "16", "-compress", "RLE", std::string("bmp3:") + kOut}},
+      {"rle.bmp",
+       "RLE-compressed bitmap",
+       {},
+       {convert, "rose:", "-colors", "16", "-compress", "RLE", std::string("bmp3:") + kOut}},
       {"os2.bmp", "OS/2 bitmap header", {}, {convert, "rose:", std::string("bmp2:") + kOut}},
       {"jpeg.bmp", "bitmap compression other than none or bit fields", Bitmap(2, 24, 4, {}), {}},
-      {"masks.bmp", "32-bit bitmap with colour masks other than 8-8-8 red, green, blue",
-       Bitmap(2, 32, 3, {0xFF, 0xFF00, 0xFF0000}), {}},
+      {"masks.bmp",
+       "32-bit bitmap with colour masks other than 8-8-8 red, green, blue",
+       Bitmap(2, 32, 3, {0xFF, 0xFF00, 0xFF0000}),
+       {}},
       {"zero.bmp", "width or height of 0", Bitmap(0, 24, 0, {}), {}},
       {"bottomup.tga", "Targa not stored from the top-left corner (shown flipped)", {}, {convert, "rose:"}},
       {"palette.tga", "colour-mapped or grey Targa", {}, {convert, "rose:", "-type", "palette"}},
       {"id.tga", "Targa with an image ID or colour map before its pixels", Targa(24, "id"), {}},
       {"deep.tga", "colour depth the game does not read", Targa(16, ""), {}},
-      {"offset.gif", "GIF image not covering its screen from the top-left corner", {},
+      {"offset.gif",
+       "GIF image not covering its screen from the top-left corner",
+       {},
        {convert, "rose:", "-repage", "100x60+10+5"}},
       {"huge.gif", "more than 67108864 pixels", HugeGif(), {}},
       {"grey.pcx", "8-bit PCX without its colour table (shown in grey)", PcxWithoutTable(), {}},

@@ -30,15 +30,16 @@ struct damageCase {
   const char* file;     // its name in the game
   const char* archive;  // the archive that holds it, or null for a loose file
   damage how;
-  bool ends;            // the game ends through the fatal-error state
-  const char* logged;   // in an error line; null where the reader takes the damage silently
+  bool ends;           // the game ends through the fatal-error state
+  const char* logged;  // in an error line; null where the reader takes the damage silently
 };
 
 const damageCase kCases[] = {
     {"Bin/Rooms/Street/Background/street.jpg", nullptr, damage::kGarbage, false,
      "ModelTextureExtract - Unable to extract image \"Bin\\Rooms\\Street\\Background\\street.jpg\""},
     {"Bin/Rooms/Street/Background/street.jpg", nullptr, damage::kHalf, false, nullptr},
-    {"Bin/Rooms/Street/Background/Walk Area.mat", nullptr, damage::kGarbage, false, "MatOpenRaw - Unrecognized mat header."},
+    {"Bin/Rooms/Street/Background/Walk Area.mat", nullptr, damage::kGarbage, false,
+     "MatOpenRaw - Unrecognized mat header."},
     {"Bin/Rooms/Street/Background/Depth Layers.mat", nullptr, damage::kHalf, false, nullptr},
     {"Bin/Rooms/Street/Background/Path Tree.pth", nullptr, damage::kGarbage, false, nullptr},
     {"Bin/Rooms/Street/Scripts/Street.vmc", nullptr, damage::kHalf, true,
@@ -78,7 +79,8 @@ class DemoDamageTest : public ::testing::TestWithParam<damageCase> {
     std::string bytes;
     if (c.archive) {
       const fs::path unpacked = user_ / "unpacked";
-      test::runResult r = test::Run({test::HlcPath(), "vpa", "extract", (game_ / c.archive).string(), unpacked.string()});
+      test::runResult r =
+          test::Run({test::HlcPath(), "vpa", "extract", (game_ / c.archive).string(), unpacked.string()});
       ASSERT_EQ(r.status, 0) << r.err;
       bytes = test::ReadFile(unpacked / c.file);
       target = game_ / "Patch000002" / c.file;
@@ -86,8 +88,10 @@ class DemoDamageTest : public ::testing::TestWithParam<damageCase> {
       bytes = test::ReadFile(target);
     }
     ASSERT_FALSE(bytes.empty()) << c.file;
-    if (c.how == damage::kHalf) bytes.resize(bytes.size() / 2);
-    else std::fill(bytes.begin(), bytes.end(), char(0x5A));
+    if (c.how == damage::kHalf)
+      bytes.resize(bytes.size() / 2);
+    else
+      std::fill(bytes.begin(), bytes.end(), char(0x5A));
     fs::create_directories(target.parent_path());
     test::WriteFile(target, bytes);
   }
@@ -103,8 +107,8 @@ class DemoDamageTest : public ::testing::TestWithParam<damageCase> {
   // Whether a frame has been presented, in the given room when one is named.
   bool Presented(const std::string& room) {
     for (const std::string& line : test::ReadLines(Frames()))
-      if (room.empty() ||
-          (line.size() > room.size() && line.compare(line.size() - room.size() - 1, std::string::npos, " " + room) == 0))
+      if (room.empty() || (line.size() > room.size() &&
+                           line.compare(line.size() - room.size() - 1, std::string::npos, " " + room) == 0))
         return true;
     return false;
   }
@@ -176,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(Files, DemoDamageTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<damageCase>& info) {
                            std::string name = fs::path(info.param.file).filename().string() +
                                               (info.param.how == damage::kHalf ? "_half" : "_garbage");
-                           std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+                           std::replace_if(
+                               name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
                            return name;
                          });
 

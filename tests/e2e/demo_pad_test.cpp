@@ -130,15 +130,17 @@ class DemoPadTest : public ::testing::Test {
     const bool there = SteerTo(target);
     const point p = Pointer();
     if (!there)
-      return ::testing::AssertionFailure() << "the pointer got only to (" << p.x << ", " << p.y << ") in state "
-                                           << StateGetCurrent();
+      return ::testing::AssertionFailure()
+             << "the pointer got only to (" << p.x << ", " << p.y << ") in state " << StateGetCurrent();
     Press(kButtonA);
     if (!PassUntilState(state))
-      return ::testing::AssertionFailure() << "A at (" << p.x << ", " << p.y << ") left the game in state "
-                                           << StateGetCurrent();
+      return ::testing::AssertionFailure()
+             << "A at (" << p.x << ", " << p.y << ") left the game in state " << StateGetCurrent();
     return ::testing::AssertionSuccess();
   }
-  std::string Room() { return StateGetCurrent() == kGameState ? StateVariableGetString(kGameState, "Script Room File") : ""; }
+  std::string Room() {
+    return StateGetCurrent() == kGameState ? StateVariableGetString(kGameState, "Script Room File") : "";
+  }
   size_t FilesUnder(const fs::path& folder) {
     size_t n = 0;
     for (const auto& entry : fs::recursive_directory_iterator(folder))

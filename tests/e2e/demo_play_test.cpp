@@ -26,8 +26,8 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/TestSupport.h"
@@ -71,8 +71,7 @@ class DemoPlayTest : public ::testing::Test {
                     "[Video]\r\nFullscreen=No\r\nWidth=1280\r\nHeight=800\r\n");
   }
   test::runResult Shell(const std::string& script, int timeout = 60) {
-    return test::Run({"/bin/sh", "-c", script}, timeout,
-                     {"XDG_DATA_HOME=" + user_.string(), "ALSOFT_DRIVERS=null"});
+    return test::Run({"/bin/sh", "-c", script}, timeout, {"XDG_DATA_HOME=" + user_.string(), "ALSOFT_DRIVERS=null"});
   }
 
   // Starts the game and finds its window.
@@ -319,7 +318,7 @@ TEST_F(DemoPlayTest, DepthOrderEdgesAndTheEnding) {
   Click(83, 752);  // the letter: the case is solved, the ending plays
   Click(640, 560);
   Expect("depth-08-credits", "640x160+320+440", 60);  // the tabs, the achievements, Back
-  Click(640, 605);  // Back
+  Click(640, 605);                                    // Back
   Expect("depth-09-main-menu");
   EXPECT_EQ(LogErrors(), std::vector<std::string>{});
 }
@@ -420,11 +419,11 @@ TEST_F(DemoPlayTest, MenusBackOutWithEscapeAndShowWhatTheyCannotDo) {
       kExtras{865, 44};
   enum place { kMenu, kRoom };
   struct escapeCase {
-    place from;         // the main menu or the street
-    const char* page;   // its picture once the clicks have opened it; none for a
-                        // page that never stands still (the credits roll names)
+    place from;        // the main menu or the street
+    const char* page;  // its picture once the clicks have opened it; none for a
+                       // page that never stands still (the credits roll names)
     std::vector<point> clicks;
-    bool byEscape;      // opened by Escape rather than by clicks
+    bool byEscape;  // opened by Escape rather than by clicks
   };
   const escapeCase cases[] = {
       {kMenu, "menus-02-quit-from-menu", {}, true},

@@ -215,16 +215,18 @@ class DemoPointerTest : public ::testing::Test {
   double WaitForScaledMainMenu() {
     const fs::path shot = user_ / "shot.png";
     double difference = 1;
-    WaitFor([&] {
-      Shell("import -window " + window_ + " '" + shot.string() + "'");
-      const placement w = Window(), p = Picture();
-      const double bars = std::max({Brightest(shot, {0, 0, p.x, w.height}),
-                                    Brightest(shot, {p.x + p.width, 0, w.width - p.x - p.width, w.height}),
-                                    Brightest(shot, {0, 0, w.width, p.y}),
-                                    Brightest(shot, {0, p.y + p.height, w.width, w.height - p.y - p.height})});
-      difference = bars > 0.05 ? 1 : MainMenuDifference(shot);
-      return difference <= kPictureDifference;
-    }, kPictureSeconds);
+    WaitFor(
+        [&] {
+          Shell("import -window " + window_ + " '" + shot.string() + "'");
+          const placement w = Window(), p = Picture();
+          const double bars = std::max({Brightest(shot, {0, 0, p.x, w.height}),
+                                        Brightest(shot, {p.x + p.width, 0, w.width - p.x - p.width, w.height}),
+                                        Brightest(shot, {0, 0, w.width, p.y}),
+                                        Brightest(shot, {0, p.y + p.height, w.width, w.height - p.y - p.height})});
+          difference = bars > 0.05 ? 1 : MainMenuDifference(shot);
+          return difference <= kPictureDifference;
+        },
+        kPictureSeconds);
     return difference;
   }
 
@@ -265,8 +267,8 @@ TEST_F(DemoPointerTest, AClickNobodyTakesIsNotTakenLaterByTheNextButton) {
     MoveTo(c.button);
     ASSERT_TRUE(WaitFrames(40));
     const std::vector<int> states = States();
-    const bool left = std::any_of(states.begin() + std::ptrdiff_t(before), states.end(),
-                                  [&](int state) { return state != c.page; });
+    const bool left =
+        std::any_of(states.begin() + std::ptrdiff_t(before), states.end(), [&](int state) { return state != c.page; });
     EXPECT_FALSE(left) << "the pointer resting on the button pressed it";
     // The button is where the pointer rests and takes a click of its own.
     if (!left) {
@@ -284,8 +286,7 @@ TEST_F(DemoPointerTest, AStillMenuIsNotDrawnAgainAndAPointerMoveIsShownAtOnce) {
   ASSERT_TRUE(WaitFrames(60));
   std::vector<int> presented = Presented();
   const int whileStill = std::accumulate(presented.begin() + std::ptrdiff_t(still), presented.end(), 0);
-  EXPECT_EQ(whileStill, 0) << "frames presented while nothing changed, over " << presented.size() - still
-                           << " passes";
+  EXPECT_EQ(whileStill, 0) << "frames presented while nothing changed, over " << presented.size() - still << " passes";
 
   // Passes are counted from the moment xdotool has sent the move, read on
   // the clock the frame log uses: starting xdotool may take several passes
@@ -295,11 +296,11 @@ TEST_F(DemoPointerTest, AStillMenuIsNotDrawnAgainAndAPointerMoveIsShownAtOnce) {
   const double sent = MonotonicMilliseconds();
   ASSERT_TRUE(WaitFrames(10));
   const std::vector<pass> passes = Passes();
-  const auto shown = std::find_if(passes.begin() + std::ptrdiff_t(moved), passes.end(),
-                                  [](const pass& p) { return p.presented > 0; });
+  const auto shown =
+      std::find_if(passes.begin() + std::ptrdiff_t(moved), passes.end(), [](const pass& p) { return p.presented > 0; });
   ASSERT_NE(shown, passes.end()) << "the pointer's move was never shown";
-  const auto after = std::count_if(passes.begin() + std::ptrdiff_t(moved), shown,
-                                   [&](const pass& p) { return p.ms > sent; });
+  const auto after =
+      std::count_if(passes.begin() + std::ptrdiff_t(moved), shown, [&](const pass& p) { return p.ms > sent; });
   EXPECT_LE(after, 2) << "passes after the move was sent before it was shown";
 }
 

@@ -42,7 +42,8 @@ TEST(Diagnostics, InputPrintsTheEventsOfAKeyAndAClick) {
   // One shell runs the diagnostic and plays the player: it waits for the
   // window to take its 640 x 480, then types and clicks in it.
   const std::string script =
-      "'" + test::HlcPath() + "' input --seconds 5 &\n"
+      "'" + test::HlcPath() +
+      "' input --seconds 5 &\n"
       "w=$(timeout 10 xdotool search --sync --onlyvisible --name 'Harbor Lane Casebook' | head -n 1)\n"
       "[ -n \"$w\" ] || { echo 'no window appeared' >&2; wait; exit 0; }\n"
       "for i in $(seq 50); do xdotool getwindowgeometry $w | grep -q 640x480 && break; sleep 0.1; done\n"

@@ -27,11 +27,42 @@ std::vector<std::string> Words(const std::string& text) {
 
 // Every command and subcommand of the toolkit.
 const std::vector<std::string> kCommands = {
-    "displays",    "font",         "font build",   "font info",     "game",       "game check", "game usage",
-    "image",       "image info",   "image convert", "input",        "mat",        "mat build",  "mat info",
-    "path",        "path check",   "path find",    "save",          "save info",  "save list",  "script",
-    "script build", "script routines", "sheet",       "sheet info",   "sound",         "sound info", "sound play", "view",
-    "vmc",         "vmc asm",      "vmc dis",      "vmc run",       "vpa",        "vpa pack",   "vpa list",
+    "displays",
+    "font",
+    "font build",
+    "font info",
+    "game",
+    "game check",
+    "game usage",
+    "image",
+    "image info",
+    "image convert",
+    "input",
+    "mat",
+    "mat build",
+    "mat info",
+    "path",
+    "path check",
+    "path find",
+    "save",
+    "save info",
+    "save list",
+    "script",
+    "script build",
+    "script routines",
+    "sheet",
+    "sheet info",
+    "sound",
+    "sound info",
+    "sound play",
+    "view",
+    "vmc",
+    "vmc asm",
+    "vmc dis",
+    "vmc run",
+    "vpa",
+    "vpa pack",
+    "vpa list",
     "vpa extract",
 };
 
@@ -42,7 +73,8 @@ std::set<std::string> CompletedCommands(const std::string& script) {
   for (std::string line; std::getline(in, line);) {
     size_t at = line.find("'hlc ");
     size_t end = line.find("') commands=");
-    if (at != std::string::npos && end != std::string::npos && at < end) paths.insert(line.substr(at + 5, end - at - 5));
+    if (at != std::string::npos && end != std::string::npos && at < end)
+      paths.insert(line.substr(at + 5, end - at - 5));
   }
   return paths;
 }
@@ -123,8 +155,8 @@ TEST(HlcCli, BashCompletionCompletesTheCommandTree) {
       {"hlc sound play --game g x.ogg --l", "--loop"},
   };
   for (const completionCase& c : cases) {
-    std::string command = "source " + script + "; COMP_WORDS=(" + c.words + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1));" +
-                          " _hlc; echo \"${COMPREPLY[*]}\"";
+    std::string command = "source " + script + "; COMP_WORDS=(" + c.words +
+                          "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1));" + " _hlc; echo \"${COMPREPLY[*]}\"";
     test::runResult r = test::Run({"/bin/bash", "-c", command});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.expected + "\n") << c.words;

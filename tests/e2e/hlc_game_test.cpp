@@ -21,11 +21,11 @@ class HlcGameTest : public ::testing::Test {
     // Every fixed script is the same small menu; the main menu also names
     // a picture, a sound and the room in its code.
     const std::string menu = "object Display \"SCREEN\" display 1\n  width 1280\n  height 800\nend\n";
-    for (const char* name : {"gameStart", "Menus/Credits/credits", "Menus/Credits/investigations",
-                             "Menus/Credits/rating", "Menus/Credits/special", "Menus/Journal/journal",
-                             "Menus/Journal/Hints", "Menus/Journal/Investigations", "Menus/Journal/options",
-                             "Menus/Journal/special", "Menus/Journal/Suspects", "Menus/Main/special",
-                             "Menus/Options/options", "Menus/Quit/quit"})
+    for (const char* name :
+         {"gameStart", "Menus/Credits/credits", "Menus/Credits/investigations", "Menus/Credits/rating",
+          "Menus/Credits/special", "Menus/Journal/journal", "Menus/Journal/Hints", "Menus/Journal/Investigations",
+          "Menus/Journal/options", "Menus/Journal/special", "Menus/Journal/Suspects", "Menus/Main/special",
+          "Menus/Options/options", "Menus/Quit/quit"})
       Script(std::string("Bin/") + name + ".vmc", menu);
     Script("Bin/Menus/Main/mainmenu.vmc", MainMenu("Bin\\\\Common\\\\tile.bmp"));
     Script("Bin/Rooms/Yard/Scripts/Yard.vmc", menu);
@@ -66,8 +66,8 @@ class HlcGameTest : public ::testing::Test {
     fs::path out = dir.path() / name;
     fs::create_directories(out.parent_path());
     test::WriteFile(dir.path() / "source.hls", source);
-    test::runResult r = test::Run({test::HlcPath(), "script", "build", (dir.path() / "source.hls").string(), "-o",
-                                   out.string()});
+    test::runResult r =
+        test::Run({test::HlcPath(), "script", "build", (dir.path() / "source.hls").string(), "-o", out.string()});
     ASSERT_EQ(r.status, 0) << r.err;
   }
   void File(const std::string& name, const std::string& bytes) {
@@ -183,8 +183,8 @@ TEST_F(HlcGameTest, AnAgentThatWouldLeaveThePictureOnTheFloorFailsTheCheck) {
   File("Bin/Rooms/Yard/Background/Path Tree.pth",
        "Path File 1.0\r\n16777215\r\n0\r\n2\r\n100\r\n100\r\n1\r\n1\r\n200\r\n100\r\n1\r\n0\r\n");
   struct scaleCase {
-    const char* code;                 // the room script's code
-    std::vector<std::string> lines;   // the problems reported
+    const char* code;                // the room script's code
+    std::vector<std::string> lines;  // the problems reported
   };
   const scaleCase cases[] = {
       {"", {}},
@@ -211,7 +211,8 @@ TEST_F(HlcGameTest, AnAgentThatWouldLeaveThePictureOnTheFloorFailsTheCheck) {
     Script("Bin/Rooms/Yard/Scripts/Yard.vmc", std::string("object Display \"SCREEN\" display 1\nend\n") + c.code);
     test::runResult r = Check(dir.path());
     EXPECT_EQ(r.status, c.lines.empty() ? 0 : 1) << c.code << r.out;
-    for (const std::string& line : c.lines) EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
+    for (const std::string& line : c.lines)
+      EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
     EXPECT_NE(r.out.find(" " + std::to_string(c.lines.size()) + " problems\n"), std::string::npos) << r.out;
   }
 }

@@ -141,7 +141,10 @@ TEST_F(HlcImageTest, FileCommandsLoadNoMediaLibrary) {
 }
 
 TEST_F(HlcImageTest, ErrorsExitWithStatusOne) {
-  struct { const char* what; std::vector<std::string> args; } cases[] = {
+  struct {
+    const char* what;
+    std::vector<std::string> args;
+  } cases[] = {
       {"missing file", {"info", Path("none.bmp")}},
       {"unsupported extension", {"info", Path("pic.png")}},
       {"no such frame", {"convert", Path("pic.bmp"), Path("x.ppm"), "--frame", "2"}},
@@ -157,7 +160,10 @@ TEST_F(HlcImageTest, ErrorsExitWithStatusOne) {
 }
 
 TEST_F(HlcImageTest, UsageErrorsExitWithStatusTwo) {
-  struct { const char* what; std::vector<std::string> args; } cases[] = {
+  struct {
+    const char* what;
+    std::vector<std::string> args;
+  } cases[] = {
       {"bad frame number", {"convert", Path("pic.bmp"), Path("x.ppm"), "--frame", "two"}},
       {"frame 0", {"convert", Path("pic.bmp"), Path("x.ppm"), "--frame", "0"}},
       {"unknown subcommand", {"show", Path("pic.bmp")}},

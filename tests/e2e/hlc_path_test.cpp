@@ -60,11 +60,12 @@ TEST_F(HlcPathTest, CheckReportsEveryKindOfProblemAndDrawsThem) {
   // 2 in the wall, 3 outside the map, 4 on a pixel of neither kind; 0 names
   // node 9 and a word, and its links to 2 and 3 cross the wall or leave the
   // map; nobody links to 1 or 4.
-  Tree("5\r\n60\r\n10\r\n4\r\n9\r\nten\r\n2\r\n3\r\n"
-       "60\r\n50\r\n1\r\n0\r\n"
-       "100\r\n50\r\n1\r\n0\r\n"
-       "300\r\n10\r\n1\r\n0\r\n"
-       "5\r\n99\r\n0\r\n");
+  Tree(
+      "5\r\n60\r\n10\r\n4\r\n9\r\nten\r\n2\r\n3\r\n"
+      "60\r\n50\r\n1\r\n0\r\n"
+      "100\r\n50\r\n1\r\n0\r\n"
+      "300\r\n10\r\n1\r\n0\r\n"
+      "5\r\n99\r\n0\r\n");
   fs::path pam = dir.path() / "tree.pam";
   r = Hlc({"path", "check", room.string(), "--picture", pam.string()});
   EXPECT_EQ(r.status, 1) << r.err;
@@ -89,8 +90,8 @@ TEST_F(HlcPathTest, CheckReportsEveryKindOfProblemAndDrawsThem) {
   EXPECT_EQ(pixel(190, 90), 0x808080u);
   EXPECT_EQ(pixel(110, 30), 0x600000u);
   EXPECT_EQ(pixel(9, 99), 0x000000u);
-  EXPECT_EQ(pixel(60, 30), 0x2040FFu);  // the link 1 - 0
-  EXPECT_EQ(pixel(70, 20), 0xFFFF00u);  // the blocked link 0 - 2
+  EXPECT_EQ(pixel(60, 30), 0x2040FFu);   // the link 1 - 0
+  EXPECT_EQ(pixel(70, 20), 0xFFFF00u);   // the blocked link 0 - 2
   EXPECT_EQ(pixel(100, 50), 0xFFFF00u);  // node 2
   // PNG: a picture other programs read.
   Tree(kGoodTree);
@@ -121,8 +122,9 @@ TEST_F(HlcPathTest, FindPrintsTheWalkOrTheGamesMessage) {
   EXPECT_EQ(r.out, "nearest floor: 100 80\n20 90\n100 80\n");
   r = Hlc({"path", "find", room.string(), "100", "50", "20", "50"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(Has(r.err, "The walker is not standing on the floor.  Please move the walker to the floor and try "
-                         "again.  X=100 Y=50 Pixel=32"))
+  EXPECT_TRUE(Has(r.err,
+                  "The walker is not standing on the floor.  Please move the walker to the floor and try "
+                  "again.  X=100 Y=50 Pixel=32"))
       << r.err;
   r = Hlc({"path", "find", room.string(), "20", "50", "500", "50"});
   EXPECT_EQ(r.status, 1);

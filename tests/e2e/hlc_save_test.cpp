@@ -110,7 +110,8 @@ TEST(HlcSave, DamagedFilesAreNamedNotPrinted) {
     test::runResult r = test::Run({test::HlcPath(), "save", "info", path});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.message ? "hlc save: " + path + ": " + c.message + "\n" : "hlc save: cannot read " + path + "\n");
+    EXPECT_EQ(r.err,
+              c.message ? "hlc save: " + path + ": " + c.message + "\n" : "hlc save: cannot read " + path + "\n");
   }
 }
 

@@ -21,7 +21,8 @@ class InstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
     prefix = root.path() / "a prefix with spaces";
-    test::runResult r = test::Run({"/usr/bin/env", "cmake", "--install", HL_BUILD_DIR, "--prefix", prefix.string()}, 120);
+    test::runResult r =
+        test::Run({"/usr/bin/env", "cmake", "--install", HL_BUILD_DIR, "--prefix", prefix.string()}, 120);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
   }
   test::TempDir root;
@@ -29,12 +30,11 @@ class InstallTest : public ::testing::Test {
 };
 
 TEST_F(InstallTest, LaysOutTheProgramsAndTheirDesktopFiles) {
-  for (const char* file : {"bin/harbor-lane", "bin/hlc", "share/applications/org.harborlane.Casebook.desktop",
-                           "share/metainfo/org.harborlane.Casebook.metainfo.xml", "share/man/man6/harbor-lane.6",
-                           "share/man/man1/hlc.1", "share/bash-completion/completions/hlc",
-                           "share/icons/hicolor/16x16/apps/harbor-lane.png",
-                           "share/icons/hicolor/48x48/apps/harbor-lane.png",
-                           "share/icons/hicolor/256x256/apps/harbor-lane.png"})
+  for (const char* file :
+       {"bin/harbor-lane", "bin/hlc", "share/applications/org.harborlane.Casebook.desktop",
+        "share/metainfo/org.harborlane.Casebook.metainfo.xml", "share/man/man6/harbor-lane.6", "share/man/man1/hlc.1",
+        "share/bash-completion/completions/hlc", "share/icons/hicolor/16x16/apps/harbor-lane.png",
+        "share/icons/hicolor/48x48/apps/harbor-lane.png", "share/icons/hicolor/256x256/apps/harbor-lane.png"})
     EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
   // The icons are PNG pictures of their size.
   std::string icon = test::ReadFile(prefix / "share/icons/hicolor/48x48/apps/harbor-lane.png");
@@ -42,9 +42,10 @@ TEST_F(InstallTest, LaysOutTheProgramsAndTheirDesktopFiles) {
   EXPECT_EQ(icon.substr(1, 3), "PNG");
   EXPECT_EQ(icon.substr(16, 8), std::string("\0\0\0\x30\0\0\0\x30", 8));
 
-  if (!Have("desktop-file-validate") || !Have("appstreamcli")) GTEST_SKIP() << "desktop-file-utils or appstream missing";
-  test::runResult desktop =
-      test::Run({"/usr/bin/desktop-file-validate", (prefix / "share/applications/org.harborlane.Casebook.desktop").string()});
+  if (!Have("desktop-file-validate") || !Have("appstreamcli"))
+    GTEST_SKIP() << "desktop-file-utils or appstream missing";
+  test::runResult desktop = test::Run(
+      {"/usr/bin/desktop-file-validate", (prefix / "share/applications/org.harborlane.Casebook.desktop").string()});
   EXPECT_EQ(desktop.status, 0) << desktop.out << desktop.err;
   test::runResult meta = test::Run({"/usr/bin/appstreamcli", "validate", "--no-net",
                                     (prefix / "share/metainfo/org.harborlane.Casebook.metainfo.xml").string()});
@@ -82,10 +83,11 @@ TEST_F(InstallTest, InstalledProgramPlaysTheInstalledGame) {
                                     "14", (game / "Bin/Common/Fonts/Cubes.fot").string()});
   ASSERT_EQ(font.status, 0) << font.err;
   test::WriteFile(game / "settings.ini", "[Video]\r\nFullscreen=No\r\n");
-  test::WriteFile(root.path() / "menu.vms",
-                  "version 11\nroutine \"AppLog\"\nroutine \"AppQuitGame\"\n"
-                  "object Display \"SCREEN\" display 1 order 0\n  width 1280\n  height 800\n  viewMode 1\nend\n"
-                  "code\n  push \"installed game started\"\n  callapp \"AppLog\"\n  pop\n  callapp \"AppQuitGame\"\n  ret\n");
+  test::WriteFile(
+      root.path() / "menu.vms",
+      "version 11\nroutine \"AppLog\"\nroutine \"AppQuitGame\"\n"
+      "object Display \"SCREEN\" display 1 order 0\n  width 1280\n  height 800\n  viewMode 1\nend\n"
+      "code\n  push \"installed game started\"\n  callapp \"AppLog\"\n  pop\n  callapp \"AppQuitGame\"\n  ret\n");
   test::runResult vmc = test::Run({test::HlcPath(), "vmc", "asm", (root.path() / "menu.vms").string(),
                                    (game / "Bin/Menus/Main/mainmenu.vmc").string()});
   ASSERT_EQ(vmc.status, 0) << vmc.err;
@@ -114,8 +116,8 @@ class playerFiles {
   ~playerFiles() {
     for (const fs::path& file : planted_) fs::remove(file);
   }
-  static constexpr const char* kNames[] = {"results.log", "settings.ini", "settings.ini.tmp4242", "autosave.sav",
-                                           "savegame1.sav", "savegame2.sav.tmp"};
+  static constexpr const char* kNames[] = {"results.log",  "settings.ini",  "settings.ini.tmp4242",
+                                           "autosave.sav", "savegame1.sav", "savegame2.sav.tmp"};
 
  private:
   std::vector<fs::path> planted_;
@@ -142,9 +144,16 @@ TEST(Package, DebianPackageHoldsTheInstalledLayoutAndItsDependencies) {
 
   test::runResult contents = test::Run({"/usr/bin/dpkg-deb", "-c", deb.string()});
   ASSERT_EQ(contents.status, 0);
-  const std::vector<std::string> allowed{"./usr/", "./usr/bin/", "./usr/bin/harbor-lane", "./usr/bin/hlc",
-                                         "./usr/share/", "./usr/share/harbor-lane/", "./usr/share/applications/",
-                                         "./usr/share/icons/", "./usr/share/metainfo/", "./usr/share/man/",
+  const std::vector<std::string> allowed{"./usr/",
+                                         "./usr/bin/",
+                                         "./usr/bin/harbor-lane",
+                                         "./usr/bin/hlc",
+                                         "./usr/share/",
+                                         "./usr/share/harbor-lane/",
+                                         "./usr/share/applications/",
+                                         "./usr/share/icons/",
+                                         "./usr/share/metainfo/",
+                                         "./usr/share/man/",
                                          "./usr/share/bash-completion/"};
   int files = 0;
   std::istringstream lines(contents.out);
@@ -155,7 +164,8 @@ TEST(Package, DebianPackageHoldsTheInstalledLayoutAndItsDependencies) {
     std::string path = line.substr(at + 1);
     bool inside = false;
     for (const std::string& a : allowed)
-      inside = inside || path == a || (a.back() == '/' && a != "./usr/" && a != "./usr/share/" && path.rfind(a, 0) == 0);
+      inside =
+          inside || path == a || (a.back() == '/' && a != "./usr/" && a != "./usr/share/" && path.rfind(a, 0) == 0);
     EXPECT_TRUE(inside) << path;
     // The game's data only: nothing a player's run writes.
     const std::string name = fs::path(path).filename().string();

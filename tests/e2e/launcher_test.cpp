@@ -112,8 +112,8 @@ bool IsDialog(Display* display, Window window) {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   bool found = false;
-  if (XGetWindowProperty(display, window, typeProperty, 0, 16, False, XA_ATOM, &type, &format, &count, &after,
-                         &data) == Success &&
+  if (XGetWindowProperty(display, window, typeProperty, 0, 16, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+          Success &&
       data) {
     const Atom* atoms = reinterpret_cast<const Atom*>(data);
     for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == dialog;
@@ -132,7 +132,8 @@ std::vector<shownWindow> TitledWindows(Display* display) {
   for (unsigned int i = 0; i < count; ++i) {
     XWindowAttributes a{};
     if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable) continue;
-    if (WindowName(display, children[i]) == kTitle) found.push_back({children[i], a.width, a.height, IsDialog(display, children[i])});
+    if (WindowName(display, children[i]) == kTitle)
+      found.push_back({children[i], a.width, a.height, IsDialog(display, children[i])});
   }
   if (children) XFree(children);
   return found;
@@ -246,12 +247,13 @@ TEST_F(Launcher, FailedStartShowsTheBoxesThenTheShapedLauncherUntilClosed) {
           for (int x = rects[i].x; x < rects[i].x + rects[i].width; ++x)
             if (x >= 0 && y >= 0 && x < kCoverWidth && y < kCoverHeight) inside[size_t(y) * kCoverWidth + x] = 1;
       if (rects) XFree(rects);
-      EXPECT_FALSE(inside[0]);                // the corners above the arch
+      EXPECT_FALSE(inside[0]);  // the corners above the arch
       EXPECT_FALSE(inside[kCoverWidth - 1]);
       EXPECT_TRUE(inside[size_t(200) * kCoverWidth + 180]);
       int wrong = 0;
       for (int y = 0; y < kCoverHeight; ++y)
-        for (int x = 0; x < kCoverWidth; ++x) wrong += bool(inside[size_t(y) * kCoverWidth + x]) != CoverArtInside(x, y);
+        for (int x = 0; x < kCoverWidth; ++x)
+          wrong += bool(inside[size_t(y) * kCoverWidth + x]) != CoverArtInside(x, y);
       EXPECT_EQ(wrong, 0);
 
       // The picture says how to close the window: a line of lettering on a
@@ -280,9 +282,27 @@ TEST_F(Launcher, FailedStartShowsTheBoxesThenTheShapedLauncherUntilClosed) {
       int left = 0, top = 0;
       WindowPosition(x_.display, *launcher, left, top);
       int px = left + 180, py = top + 200;
-      Xdotool({"mousemove", std::to_string(px), std::to_string(py), "sleep", "0.3", "mousedown", "1", "sleep", "0.3",
-               "mousemove", std::to_string(px + 20), std::to_string(py + 15), "sleep", "0.3", "mousemove",
-               std::to_string(px + 40), std::to_string(py + 30), "sleep", "0.3", "mouseup", "1"});
+      Xdotool({"mousemove",
+               std::to_string(px),
+               std::to_string(py),
+               "sleep",
+               "0.3",
+               "mousedown",
+               "1",
+               "sleep",
+               "0.3",
+               "mousemove",
+               std::to_string(px + 20),
+               std::to_string(py + 15),
+               "sleep",
+               "0.3",
+               "mousemove",
+               std::to_string(px + 40),
+               std::to_string(py + 30),
+               "sleep",
+               "0.3",
+               "mouseup",
+               "1"});
       int movedLeft = left, movedTop = top;
       for (int i = 0; i < 50 && (movedLeft != left + 40 || movedTop != top + 30); ++i) {
         Pause(100);
@@ -298,8 +318,7 @@ TEST_F(Launcher, FailedStartShowsTheBoxesThenTheShapedLauncherUntilClosed) {
       case closer::WindowManager: AskToClose(x_.display, *launcher); break;
     }
     EXPECT_EQ(run.WaitStatus(60), std::optional<int>(1)) << run.Err();
-    EXPECT_NE(run.Err().find(kTitle + " could not start; the reasons are in " + LogOf(data) + "\n"),
-              std::string::npos)
+    EXPECT_NE(run.Err().find(kTitle + " could not start; the reasons are in " + LogOf(data) + "\n"), std::string::npos)
         << run.Err();
     EXPECT_TRUE(std::filesystem::exists(LogOf(data)));
   }

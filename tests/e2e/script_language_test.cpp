@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-
 #include <algorithm>
 #include <filesystem>
 #include <random>
@@ -28,8 +27,7 @@ class ScriptLanguageTest : public ::testing::Test {
   }
   std::string Path(const std::string& name) { return (dir.path() / name).string(); }
   // Compiles a source; answers hlc's result.
-  test::runResult Build(const std::string& source, const std::string& name = "a",
-                        std::vector<std::string> extra = {}) {
+  test::runResult Build(const std::string& source, const std::string& name = "a", std::vector<std::string> extra = {}) {
     test::WriteFile(Path(name + ".hls"), source);
     std::vector<std::string> args{"script", "build", Path(name + ".hls")};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -63,7 +61,8 @@ struct program {
 
 const std::vector<program>& Programs() {
   static const std::vector<program> table = {
-      {"nested loops with break and continue", R"(routine Out(...)
+      {"nested loops with break and continue",
+       R"(routine Out(...)
 on load
   for i = 1 to 3
     for j = 1 to 3
@@ -98,7 +97,8 @@ end
        "call OUT int:3 int:3\n"
        "call OUT int:3 int:3 int:1 int:3\n"
        "call OUT int:3 int:1 int:1 int:1\n"},
-      {"recursion", R"(routine Out(...)
+      {"recursion",
+       R"(routine Out(...)
 func fib(n: int): int
   if n < 2
     return n
@@ -111,7 +111,8 @@ end
 )",
        {},
        "call OUT int:55\n"},
-      {"out parameters and the routine table", R"(routine Out(...)
+      {"out parameters and the routine table",
+       R"(routine Out(...)
 routine Pair(text, out int, out text)
 on load
   var n = 5
@@ -130,7 +131,8 @@ end
        "call APPSOUNDPLAYNOWAIT int:0 text:\"\" int:-7 int:0 int:0 text:\"x.wav\"\n"
        "call APPWALKTO int:0 text:\"\" int:0 text:\"ARRIVED\" int:20 int:10 text:\"ANN\"\n"
        "call OUT int:0 text:\"\" int:0 int:0\n"},
-      {"short-circuit evaluation with side effects", R"(routine Out(...)
+      {"short-circuit evaluation with side effects",
+       R"(routine Out(...)
 func check(tag: text, result: bool): bool
   Out(tag)
   return result
@@ -153,7 +155,8 @@ end
        "call OUT bool:false bool:false text:\"e\" bool:true text:\"e\"\n"
        "call OUT bool:false bool:false text:\"f\" bool:false text:\"f\"\n"
        "call OUT bool:true bool:true\n"},
-      {"text conversions and built-ins", R"(routine Out(...)
+      {"text conversions and built-ins",
+       R"(routine Out(...)
 on load
   var t = "walk" + 1 + true
   var n = int("-12") + int("12a") + int(true)
@@ -167,7 +170,8 @@ end
        {"--event", "-4", "X"},
        "call OUT text:\"walk1true\" int:-11 bool:true text:\"-5|false\" bool:true int:-11 text:\"walk1true\"\n"
        "call OUT text:\"X\" int:-4 text:\"A\" bool:true text:\"cd\" int:7\n"},
-      {"handlers, wildcards and script variables", R"(routine Out(...)
+      {"handlers, wildcards and script variables",
+       R"(routine Out(...)
 var clicks = 0
 on click "Play"
   clicks += 1
@@ -190,7 +194,8 @@ end
        "call OUT int:2 text:\"STOP\" int:7 int:7 text:\"stop\"\n"
        "call OUT int:2 text:\"ANN\" int:2550001 int:2550001 text:\"depth\"\n"
        "call OUT int:2 text:\"PLAY\" int:-5 text:\"other\"\n"},
-      {"typed keys keep their case", R"(routine Out(...)
+      {"typed keys keep their case",
+       R"(routine Out(...)
 on key "a"
   Out("small a")
 end
@@ -201,7 +206,8 @@ end
        {"--event", "2", "a", "--event", "2", "A"},
        "call OUT text:\"a\" int:2 text:\"small a\"\n"
        "call OUT text:\"A\" int:2 text:\"capital A\"\n"},
-      {"texts in Windows-1252", "routine Out(...)\n"
+      {"texts in Windows-1252",
+       "routine Out(...)\n"
        "// Comments hold anything: \xE6\x97\xA5 \xFF\n"
        "object Button \"CAF\xC3\x89\" display 0\n  text \"No\xC3\xABl\"\nend\n"
        "on load\n"
@@ -211,7 +217,8 @@ end
        {},
        "call OUT text:\"Caf\xC3\xA9 No\xC3\xABl \xE2\x80\x93 5 \xE2\x82\xAC\" text:\"\\x81\" "
        "text:\"Caf\xC3\xA9 No\xC3\xABl \xE2\x80\x93 5 \xE2\x82\xAC\" bool:true int:15\n"},
-      {"fork and the waits", R"(routine Out(...)
+      {"fork and the waits",
+       R"(routine Out(...)
 object Camera "CAM" display 0
 end
 func count(from: int)
@@ -253,7 +260,8 @@ end
        "call APPACTIONSDONE int:0 bool:false\n"
        "call OUT int:0 int:5 int:7 int:7 int:7 text:\"count\"\n"
        "call APPACTIONSDONE int:0 bool:false\n"},
-      {"attributes, constants and state variables", R"(routine Out(...)
+      {"attributes, constants and state variables",
+       R"(routine Out(...)
 const BASE = 10
 const GREETING = "Hello, " + "world"
 object Camera "CAM" display 0
@@ -274,10 +282,12 @@ on load
 end
 )",
        {},
-       "call OUT int:7 int:1 int:14 text:\"Hello, world\" int:-3 int:25\n"},      // Arithmetic computed straight into its variable: wrap-around at the
+       "call OUT int:7 int:1 int:14 text:\"Hello, world\" int:-3 int:25\n"},  // Arithmetic computed straight into its
+                                                                              // variable: wrap-around at the
       // limits, a variable on both sides, and calls on the right that change
       // the variable give what computing into a temporary gave.
-      {"arithmetic into its own variable", R"(routine Out(...)
+      {"arithmetic into its own variable",
+       R"(routine Out(...)
 var g = 5
 func bump(): int
   g += 1
@@ -318,7 +328,8 @@ end
       // Loops test their condition at the bottom: the condition runs as often
       // and in the same order, continue and break leave as before, a loop
       // that never runs and a counter at the limit stay so.
-      {"loops tested at the bottom", R"(routine Out(...)
+      {"loops tested at the bottom",
+       R"(routine Out(...)
 func check(tag: text, result: bool): bool
   Out(tag)
   return result
@@ -416,19 +427,25 @@ TEST_F(ScriptLanguageTest, LoopsAndPlainArithmeticCompileToShortForms) {
   // g is slot 0, so the locals of "on load" start at %l1.
   const std::string head = "var g = 0\nfunc f(n: int): int\n  return n + 1\nend\non load\n";
   const form forms[] = {
-      {"counting loop", "  var i = 0\n  while i < 10000000\n    i = i + 1\n  end\n",
+      {"counting loop",
+       "  var i = 0\n  while i < 10000000\n    i = i + 1\n  end\n",
        {"jge %l1, 10000000, L", "L:", "add 1, %l1", "jlt %l1, 10000000, L", "L:", "pop"}},
-      {"for loop", "  var n = 4\n  for i = 1 to n\n    n += i\n  end\n",
+      {"for loop",
+       "  var n = 4\n  for i = 1 to n\n    n += i\n  end\n",
        {"push 1", "push %l1", "jgt %l2, %l3, L", "L:", "add %l2, %l1", "add 1, %l2", "jle %l2, %l3, L", "L:", "pop"}},
       {"function result", "", {"mov %a1, %a2", "add 1, %a2", "ret"}},
-      {"joining a text", "  var s = \"\"\n  var i = 3\n  s = s + \",\" + i\n",
+      {"joining a text",
+       "  var s = \"\"\n  var i = 3\n  s = s + \",\" + i\n",
        {"push 3", "add \",\", %l1", "add %l2, %l1", "pop"}},
-      {"into another variable", "  var x = 0\n  var y = 5\n  x = y * 3 + 1\n",
+      {"into another variable",
+       "  var x = 0\n  var y = 5\n  x = y * 3 + 1\n",
        {"push 5", "mov %l2, %l1", "mul 3, %l1", "add 1, %l1", "pop"}},
       {"own value first on the right", "  var x = 5\n  x = x + x\n", {"push 5", "add %l1, %l1", "pop"}},
-      {"own value after the first write", "  var a = 1\n  var b = 2\n  a = b + a\n",
+      {"own value after the first write",
+       "  var a = 1\n  var b = 2\n  a = b + a\n",
        {"push %l2", "add %l1, %l3", "mov %l3, %l1", "pop"}},
-      {"a call on the right", "  g = g + f(g)\n",
+      {"a call on the right",
+       "  g = g + f(g)\n",
        {"push %s0", "push 0", "push %s0", "call L", "pop", "add %l2, %l1", "pop", "mov %l1, %s0", "pop"}},
   };
   for (const form& f : forms) {
@@ -487,8 +504,7 @@ TEST_F(ScriptLanguageTest, WrongSourcesGiveTheirDiagnostics) {
       {head + "func f(a: int): int\n  return a\nend\non load\n  count = f(1, 2)\nend\n",
        "8:11: error: 'f' takes 1 argument(s), not 2"},
       {head + "func f(): int\n  return event.code\nend\n", "5:10: error: event is known only in handlers (on ...)"},
-      {head + "on load\n  while true\n    yield\nend\n",
-       "4:1: error: 'on' without 'end' (the file ends at line 7)\n"},
+      {head + "on load\n  while true\n    yield\nend\n", "4:1: error: 'on' without 'end' (the file ends at line 7)\n"},
       {head + "on load\n  AppLog(\"x\")\nfunc f()\nend\n",
        "4:1: error: 'on' without 'end' ('func' at line 6 comes first)\n"},
       // Texts are Windows-1252: a character it cannot hold, or bytes that are
@@ -499,7 +515,8 @@ TEST_F(ScriptLanguageTest, WrongSourcesGiveTheirDiagnostics) {
        "5:15: error: '\xE2\x98\x83' (U+2603) cannot be written in the game's texts, which hold the characters of "
        "Windows-1252"},
       {head + "on load\n  AppLog(\"caf\xC3(\")\nend\n", "5:14: error: invalid UTF-8 in a text (sources are UTF-8)"},
-      {head + "on load\n  AppLog(\"x\") \xE6\x97\xA5\nend\n", "5:15: error: unexpected character '\xE6\x97\xA5' (U+65E5)"},
+      {head + "on load\n  AppLog(\"x\") \xE6\x97\xA5\nend\n",
+       "5:15: error: unexpected character '\xE6\x97\xA5' (U+65E5)"},
       {head + "on load\n  count + 1\nend\n",
        "5:9: error: this line computes a value and drops it; assign it or call a routine"},
       {head + "on load\n  var state = 1\nend\n", "5:3: error: 'state' is a word of the language and cannot be a name"},
@@ -531,9 +548,11 @@ TEST_F(ScriptLanguageTest, WrongSourcesGiveTheirDiagnostics) {
 
 TEST_F(ScriptLanguageTest, IncludedFilesShareTheirItemsAndNameTheirOwnErrors) {
   std::filesystem::create_directories(dir.path() / "common");
-  test::WriteFile(Path("common/speech.hls"), "include \"words.hls\"\nfunc greet(who: text)\n  AppLog(HELLO + who)\nend\n");
+  test::WriteFile(Path("common/speech.hls"),
+                  "include \"words.hls\"\nfunc greet(who: text)\n  AppLog(HELLO + who)\nend\n");
   test::WriteFile(Path("common/words.hls"), "const HELLO = \"Hello, \"\n");
-  test::runResult built = Build("include \"common/speech.hls\"\non load\n  greet(\"Ann\")\nend\n", "room", {"--listing"});
+  test::runResult built =
+      Build("include \"common/speech.hls\"\non load\n  greet(\"Ann\")\nend\n", "room", {"--listing"});
   ASSERT_EQ(built.status, 0) << built.err;
   EXPECT_NE(built.out.find("; speech.hls:3:   AppLog(HELLO + who)"), std::string::npos) << built.out;
   test::runResult run = RunScript("room.vmc", {});
@@ -545,8 +564,7 @@ TEST_F(ScriptLanguageTest, IncludedFilesShareTheirItemsAndNameTheirOwnErrors) {
   };
   const bad cases[] = {
       // An error inside the included file names that file and its line.
-      {"func f()\n  AppNoSuch()\nend\n", "include \"inc.hls\"\n",
-       "inc.hls:2:3: error: unknown routine 'AppNoSuch'"},
+      {"func f()\n  AppNoSuch()\nend\n", "include \"inc.hls\"\n", "inc.hls:2:3: error: unknown routine 'AppNoSuch'"},
       {"include \"inc.hls\"\n", "include \"inc.hls\"\n", "inc.hls:1:1: error: 'inc.hls' includes itself"},
       {"include \"main.hls\"\n", "include \"inc.hls\"\n", "inc.hls:1:1: error: 'main.hls' includes itself"},
       {"", "on load\nend\ninclude \"missing.hls\"\n",
@@ -606,10 +624,10 @@ TEST_F(ScriptLanguageTest, AnOutputThatIsNotAPlainFileIsWrittenIntoAndKept) {
   ASSERT_EQ(Hlc({"script", "build", Path("good.hls"), "-o", Path("plain.vmc")}).status, 0);
   const std::string fifo = Path("pipe.vmc");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  test::runResult r = test::Run({"/bin/sh", "-c",
-                                 "cat \"$1\" > \"$2\" & \"$3\" script build \"$4\" -o \"$1\"; s=$?; wait; exit $s",
-                                 "sh", fifo, Path("copy.vmc"), test::HlcPath(), Path("good.hls")},
-                                30);
+  test::runResult r =
+      test::Run({"/bin/sh", "-c", "cat \"$1\" > \"$2\" & \"$3\" script build \"$4\" -o \"$1\"; s=$?; wait; exit $s",
+                 "sh", fifo, Path("copy.vmc"), test::HlcPath(), Path("good.hls")},
+                30);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(std::filesystem::is_fifo(fifo));
   EXPECT_EQ(test::ReadFile(Path("copy.vmc")), test::ReadFile(Path("plain.vmc")));
@@ -682,8 +700,8 @@ TEST(ScriptLanguageInput, BrokenSourcesGiveDiagnosticsOrLoadableFiles) {
   }
   EXPECT_GT(accepted, 0u);
   // Nesting deep enough to exhaust the stack of a recursive compiler is refused.
-  for (const std::string& deep : {std::string(100000, '(') + "1" + std::string(100000, ')'), std::string(100000, '-') + "1",
-                                  "1" + std::string(5000, '+') + "1"}) {
+  for (const std::string& deep : {std::string(100000, '(') + "1" + std::string(100000, ')'),
+                                  std::string(100000, '-') + "1", "1" + std::string(5000, '+') + "1"}) {
     hlsResult r = HlsCompile("on load\n  var x = " + deep + "\nend\n");
     EXPECT_FALSE(r.ok);
     ASSERT_FALSE(r.diagnostics.empty());

@@ -16,9 +16,8 @@ TEST(Startup, GameWithoutItsFontEndsAtOnceAndTheLogSaysWhy) {
   test::TempDir game;
   std::filesystem::create_directory(game.path() / "Bin");
   auto started = std::chrono::steady_clock::now();
-  test::runResult r = test::Run({test::RuntimePath(), "-quiet", "-startinfo", "-ver", "-userdatainapp", "-game",
-                                 game.path().string()},
-                                30);
+  test::runResult r = test::Run(
+      {test::RuntimePath(), "-quiet", "-startinfo", "-ver", "-userdatainapp", "-game", game.path().string()}, 30);
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_LT(seconds.count(), 20);
@@ -51,7 +50,8 @@ TEST(Startup, HelpAndVersionPrintAndExit) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("-userdatainapp"), std::string::npos);
   // What the termination signals do, and the exit statuses they give.
-  for (const char* text : {"SIGTERM", "SIGINT", "143", "130"}) EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  for (const char* text : {"SIGTERM", "SIGINT", "143", "130"})
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
   test::runResult version = test::Run({test::RuntimePath(), "--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("harbor-lane ", 0), 0u);
@@ -92,7 +92,8 @@ TEST(Startup, UnusableGameFolderStopsWithAMessage) {
     test::TempDir data;
     std::vector<std::string> argv{test::RuntimePath(), "-quiet"};
     argv.insert(argv.end(), c.switches.begin(), c.switches.end());
-    test::runResult r = test::Run(argv, 30, {"XDG_DATA_HOME=" + data.path().string(), "HARBOR_LANE_GAME=" + c.environment});
+    test::runResult r =
+        test::Run(argv, 30, {"XDG_DATA_HOME=" + data.path().string(), "HARBOR_LANE_GAME=" + c.environment});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(c.message + "\n"), std::string::npos) << r.err;
     const std::string log = LogUnder(data);
@@ -151,13 +152,14 @@ TEST(Startup, NoUsableDisplayEndsAtOnceWithOneSentence) {
   // A display nobody serves: SDL then falls back on its off-screen driver,
   // which is refused (unless a KMS device could show the game instead).
   if (!std::filesystem::exists("/dev/dri"))
-    cases.push_back({{"DISPLAY=:4711"}, "DISPLAY is \":4711\", WAYLAND_DISPLAY is not set, SDL_VIDEODRIVER is not set"});
+    cases.push_back(
+        {{"DISPLAY=:4711"}, "DISPLAY is \":4711\", WAYLAND_DISPLAY is not set, SDL_VIDEODRIVER is not set"});
   for (const displayCase& c : cases) {
     SCOPED_TRACE(c.described);
     test::TempDir game, data;
     std::filesystem::create_directories(game.path() / "Bin");
-    std::vector<std::string> argv{"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER",
-                                  "XDG_DATA_HOME=" + data.path().string()};
+    std::vector<std::string> argv{"/usr/bin/env",    "-u", "DISPLAY",         "-u",
+                                  "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", "XDG_DATA_HOME=" + data.path().string()};
     argv.insert(argv.end(), c.set.begin(), c.set.end());
     argv.insert(argv.end(), {test::RuntimePath(), "-game", game.path().string()});
     auto started = std::chrono::steady_clock::now();
@@ -220,8 +222,8 @@ TEST(Startup, SoundLibrariesPrintNothingOnStandardError) {
       std::filesystem::create_directory(game.path() / "Bin");
       std::vector<std::string> argv{"/usr/bin/env"};
       argv.insert(argv.end(), c.environment.begin(), c.environment.end());
-      argv.insert(argv.end(),
-                  {"XDG_DATA_HOME=" + data.path().string(), test::RuntimePath(), "-quiet", "-game", game.path().string()});
+      argv.insert(argv.end(), {"XDG_DATA_HOME=" + data.path().string(), test::RuntimePath(), "-quiet", "-game",
+                               game.path().string()});
       if (trace) argv.push_back("-trace");
       test::runResult r = test::Run(argv, 60);
       EXPECT_EQ(r.status, 1) << r.err;
@@ -229,7 +231,8 @@ TEST(Startup, SoundLibrariesPrintNothingOnStandardError) {
       EXPECT_EQ(r.err.find("AL lib"), std::string::npos) << r.err;
       EXPECT_NE(r.err.find("Harbor Lane Casebook could not start"), std::string::npos) << r.err;
       size_t traced = 0;
-      for (const std::string& line : test::ReadLines(data.path() / "Harbor Lane Games" / "Harbor Lane Casebook" / "results.log"))
+      for (const std::string& line :
+           test::ReadLines(data.path() / "Harbor Lane Games" / "Harbor Lane Casebook" / "results.log"))
         traced += line.find("ALSA lib ") != std::string::npos;
       if (!trace) {
         EXPECT_EQ(traced, 0u);

@@ -66,7 +66,8 @@ std::vector<titledWindow> TitledWindows() {
       unsigned long length = 0, after = 0;
       unsigned char* name = nullptr;
       if (XGetWindowProperty(display, children[i], netName, 0, 256, False, utf8, &type, &format, &length, &after,
-                             &name) != Success || !name)
+                             &name) != Success ||
+          !name)
         continue;
       if (std::string(reinterpret_cast<char*>(name), length) == kTitle)
         found.push_back({children[i], a.width == 360 && a.height == 405});

@@ -67,8 +67,9 @@ play:
 
 TEST_F(VmcTest, ClickExampleCallsItsRoutineOnlyForPlay) {
   std::string bytes = Asm(kPlay, "play");
-  const std::string code = "\x00\x4C\x01\x01\x00\x00\x00\x00\xFC\xFF\xFF\xFF\x11\x00\x00\x00\x00\x4C\x01\x02\x00\x00"
-                           "\x00\x02\x04\x00\x50\x4C\x41\x59\x23\x00\x00\x00\x00\x1F\x00\x00\x00"s;
+  const std::string code =
+      "\x00\x4C\x01\x01\x00\x00\x00\x00\xFC\xFF\xFF\xFF\x11\x00\x00\x00\x00\x4C\x01\x02\x00\x00"
+      "\x00\x02\x04\x00\x50\x4C\x41\x59\x23\x00\x00\x00\x00\x1F\x00\x00\x00"s;
   ASSERT_GE(bytes.size(), code.size());
   EXPECT_EQ(bytes.substr(bytes.size() - code.size()), code);
   test::runResult play = RunScript("play.vmc", {"--event", "-4", "PLAY"});
@@ -134,7 +135,8 @@ TEST_F(VmcTest, DocumentedExampleAssemblesRunsAndRoundTrips) {
   ASSERT_FALSE(Asm(text, "menu").empty());
   test::runResult r = RunScript("menu.vmc", {"--event", "-4", "play", "--event", "-4", "SAVES", "--ticks", "2"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "call APPNEWGAME text:\"PLAY\" int:-4\ncall APPQUIT text:\"SAVES\" int:-4 int:0 text:\"Load Monday\"\n");
+  EXPECT_EQ(r.out,
+            "call APPNEWGAME text:\"PLAY\" int:-4\ncall APPQUIT text:\"SAVES\" int:-4 int:0 text:\"Load Monday\"\n");
 }
 
 // Objects of every type with every field set, at a version.
@@ -151,7 +153,7 @@ scriptFileData EveryType(int32_t version, std::mt19937& random) {
       scriptFileValue& v = o.values[f];
       v.present = ScriptFileFieldPresent(ScriptFileTypes()[size_t(type)].fields[f], version);
       v.number = ScriptFileTypes()[size_t(type)].fields[f].kind == scriptFieldKind::u8 ? int32_t(random() % 256)
-                                                                                      : int32_t(random());
+                                                                                       : int32_t(random());
       v.text = type == kObjList ? "Vertical" : std::string("t\x01\xFF\\\"") + std::to_string(f);
       v.frames.blend = version >= 2 ? uint8_t(random()) : 0;
       v.frames.memory = version >= 3 ? uint8_t(random()) : 0;
@@ -171,23 +173,23 @@ TEST_F(VmcTest, DisThenAsmGivesBackEveryFileByteForByte) {
     scriptFileData d = EveryType(version, random);
     // Well-formed code for every instruction shape, then noise.
     byteWriter c;
-    const uint8_t program[] = {
-        0x19, 0x00, 0x05, 0x00, 0x00, 0x00,                                // push 5
-        0x59, 0x01, 0x02, 0x00, 0x00, 0x00,                                // push %a2
-        0x19, 0x02, 0x02, 0x00, 'h', 'i',                                  // push "hi" (version 9 on)
-        0x19, 0x01, 0x01,                                                  // push true
-        0xD2, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // add %l0, %s0
-        0x45, 0x07, 0x03, 0x00, 0x00, 0x00,                                // not %m7:3
-        0x0C, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00,  // jeq 1, true, 0
-        0x0A, 0xFF, 0xFF, 0x00, 0x00,                                      // jmp @65535
-        0x01, 0x00, 0x00, 0x00, 0x00,                                      // call 0
-        0x25, 0x03, 0x00, 0x00, 0x00,                                      // fork 3
-        0x1F, 0x01, 0x00, 0x20, 0x27, 0x00,                                // callapp 1, builtin 39
-        0x22, 0x06, 0x00, 0x05, 0x03, 0x02, 0x00, 0x00, 0x00,              // get List.itemText[2]
-        0x21, 0x06, 0x00, 0x0B, 0x00, 0x02, 0x00, 0x00, 0x00,              // set List.kind, 2
-        0x22, 0x63, 0x00, 0xC8,                                            // get #99.#200
-        0x22, 0x01, 0x00, 0xFF,                                            // get Obj0.order
-        0x1A, 0x23, 0x24, 0x00, 0x02, 0x1B, 0xC0, 0x80};                   // pop nop yield ret, junk
+    const uint8_t program[] = {0x19, 0x00, 0x05, 0x00, 0x00, 0x00,  // push 5
+                               0x59, 0x01, 0x02, 0x00, 0x00, 0x00,  // push %a2
+                               0x19, 0x02, 0x02, 0x00, 'h',  'i',   // push "hi" (version 9 on)
+                               0x19, 0x01, 0x01,                    // push true
+                               0xD2, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // add %l0, %s0
+                               0x45, 0x07, 0x03, 0x00, 0x00, 0x00,                                // not %m7:3
+                               0x0C, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00,
+                               0x00,                                                  // jeq 1, true, 0
+                               0x0A, 0xFF, 0xFF, 0x00, 0x00,                          // jmp @65535
+                               0x01, 0x00, 0x00, 0x00, 0x00,                          // call 0
+                               0x25, 0x03, 0x00, 0x00, 0x00,                          // fork 3
+                               0x1F, 0x01, 0x00, 0x20, 0x27, 0x00,                    // callapp 1, builtin 39
+                               0x22, 0x06, 0x00, 0x05, 0x03, 0x02, 0x00, 0x00, 0x00,  // get List.itemText[2]
+                               0x21, 0x06, 0x00, 0x0B, 0x00, 0x02, 0x00, 0x00, 0x00,  // set List.kind, 2
+                               0x22, 0x63, 0x00, 0xC8,                                // get #99.#200
+                               0x22, 0x01, 0x00, 0xFF,                                // get Obj0.order
+                               0x1A, 0x23, 0x24, 0x00, 0x02, 0x1B, 0xC0, 0x80};       // pop nop yield ret, junk
     for (uint8_t b : program) c.U8(b);
     for (int i = 0; i < 300; ++i) c.U8(uint8_t(random()));
     d.code = c.Take();
@@ -234,14 +236,16 @@ TEST_F(VmcTest, AsmErrorsNameTheLine) {
       {"version 7\nobject Image \"I\" display 0 order 0\n  frames\n    frame mat \"m\" \"a\"\n  end\nend\n",
        ":4: mat is absent from version 7"},
       {"version 1\nobject Image \"I\" display 0\n  frames blend 1\n  end\nend\n", ":3: blend is absent"},
-      {"version 11\nobject Button \"B\" display 0 order 0\n  colour 3\nend\n", ":3: object type Button has no attribute"},
+      {"version 11\nobject Button \"B\" display 0 order 0\n  colour 3\nend\n",
+       ":3: object type Button has no attribute"},
       {"version 11\nobject Blob \"B\" display 0\nend\n", ":2: unknown object type"},
       {"version 11\ncode\n  ret\n  jmp nowhere\n", ":4: unknown label \"nowhere\""},
       {"version 11\ncode\n  frob 1\n", ":3: unknown instruction \"frob\""},
       {"version 11\ncode\n  push\n", ":3: push takes 1 operand"},
       {"version 11\ncode\n  add 1, 2\n", ":3: expected a variable"},
       {"version 11\ncode\n  get NOBODY.left\n", ":3: no object named \"NOBODY\""},
-      {"version 11\nobject List \"L\" display 0 order 0\nend\ncode\n  get L.itemText\n", ":5: attribute itemText needs an [index]"},
+      {"version 11\nobject List \"L\" display 0 order 0\nend\ncode\n  get L.itemText\n",
+       ":5: attribute itemText needs an [index]"},
       {"version 8\ncode\n  push \"" + std::string(256, 'x') + "\"\n", ":3: text literal longer than 255 bytes"},
       {"version 11\ncode\n  push 4294967296\n", ":3: expected a 32-bit integer"},
       {"version 11\ncode\n  push \"open\n", ":3: text without closing quote"},

@@ -134,8 +134,9 @@ TEST(HlcVpa, ListOfADamagedArchiveShowsTheEntriesBeforeTheDamage) {
 
 TEST(HlcVpa, ExtractRefusesNamesThatWouldLeaveTheFolder) {
   test::TempDir work;
-  const std::vector<std::string> hostile = {"..\\escaped.txt", "\\rooted.txt", "/rooted2.txt", "C:\\drive.txt",
-                                            "c:drive2.txt",    "Bin\\..\\..\\up.txt", "Bin/../../up2.txt", ""};
+  const std::vector<std::string> hostile = {
+      "..\\escaped.txt", "\\rooted.txt",        "/rooted2.txt",      "C:\\drive.txt",
+      "c:drive2.txt",    "Bin\\..\\..\\up.txt", "Bin/../../up2.txt", ""};
   std::vector<std::pair<std::string, std::string>> entries = {{"Bin\\good.txt", "good"}};
   for (const std::string& h : hostile) entries.push_back({h, "evil"});
   entries.push_back({"Bin\\..x\\fine.txt", "dots in a name are fine"});

@@ -358,7 +358,8 @@ std::string Header(uint16_t version, int32_t count) {
   return w.AsString();
 }
 
-std::string Entry(int32_t offset, int32_t size, const std::string& name, uint16_t nameLength, uint8_t headerLength = 10) {
+std::string Entry(int32_t offset, int32_t size, const std::string& name, uint16_t nameLength,
+                  uint8_t headerLength = 10) {
   byteWriter w;
   w.U8(headerLength);
   w.I32(offset);

@@ -16,10 +16,9 @@ TEST(UtilIntegerText, RecognisesOnlyPlainDecimalIntegers) {
     bool integer;
     bool positive;
   } cases[] = {
-      {"", false, false},       {"-", false, false},      {"-5", true, false},
-      {"007", true, true},      {"+5", false, false},     {"5 ", false, false},
-      {"000000", true, false},  {"000001", true, true},   {"12a", false, false},
-      {"-0", true, false},      {"2147483647", true, true},
+      {"", false, false},    {"-", false, false},  {"-5", true, false},        {"007", true, true},
+      {"+5", false, false},  {"5 ", false, false}, {"000000", true, false},    {"000001", true, true},
+      {"12a", false, false}, {"-0", true, false},  {"2147483647", true, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(UtilIsInteger(c.text), c.integer) << '"' << c.text << '"';
@@ -109,9 +108,13 @@ TEST(UtilFolders, GameFolderProblemsNameTheFolderAndItsSource) {
       {{}, game.path().c_str(), "", game.folder()},
       {{"-game", archived.path().string()}, nullptr, "", archived.folder()},
       {{"-game", patched.path().string()}, nullptr, "", patched.folder()},
-      {{"-game", empty.path().string()}, game.path().c_str(),
-       "The game folder \"" + empty.path().string() + "\" (from -game)" + noData, ""},
-      {{}, empty.path().c_str(), "The game folder \"" + empty.path().string() + "\" (from HARBOR_LANE_GAME)" + noData,
+      {{"-game", empty.path().string()},
+       game.path().c_str(),
+       "The game folder \"" + empty.path().string() + "\" (from -game)" + noData,
+       ""},
+      {{},
+       empty.path().c_str(),
+       "The game folder \"" + empty.path().string() + "\" (from HARBOR_LANE_GAME)" + noData,
        ""},
   };
   for (const folderCase& c : cases) {
@@ -150,8 +153,8 @@ TEST(UtilFolders, UserDataFolderUnderXdgOrInGameFolder) {
   EXPECT_EQ(UtilUserDataFolder(), game.folder());
 
   test::SetCommandLine({"-game", game.path().string()});
-  std::string expected = data.folder() + UtilVersionString("CompanyName") + "/" +
-                         UtilVersionString("ProductName") + "/";
+  std::string expected =
+      data.folder() + UtilVersionString("CompanyName") + "/" + UtilVersionString("ProductName") + "/";
   EXPECT_EQ(UtilUserDataFolder(), expected);
   EXPECT_TRUE(DirectoryExists(expected));
 

@@ -86,8 +86,12 @@ struct menuScriptSpec {
   menuScriptSpec(std::string tag_, std::vector<std::string> commands_, std::vector<std::string> extraRoutines_ = {},
                  std::string objects_ = {}, std::string startCode_ = {}, std::string dispatch_ = {},
                  std::string handlers_ = {})
-      : tag(std::move(tag_)), commands(std::move(commands_)), extraRoutines(std::move(extraRoutines_)),
-        objects(std::move(objects_)), startCode(std::move(startCode_)), dispatch(std::move(dispatch_)),
+      : tag(std::move(tag_)),
+        commands(std::move(commands_)),
+        extraRoutines(std::move(extraRoutines_)),
+        objects(std::move(objects_)),
+        startCode(std::move(startCode_)),
+        dispatch(std::move(dispatch_)),
         handlers(std::move(handlers_)) {}
   std::string tag;
   std::vector<std::string> commands;
@@ -102,8 +106,7 @@ inline std::string MenuScript(const menuScriptSpec& spec) {
   std::string s = "version 11\nroutine \"AppLog\"\n";
   for (const std::string& r : spec.commands) s += "routine \"" + r + "\"\n";
   for (const std::string& r : spec.extraRoutines)
-    if (std::find(spec.commands.begin(), spec.commands.end(), r) == spec.commands.end())
-      s += "routine \"" + r + "\"\n";
+    if (std::find(spec.commands.begin(), spec.commands.end(), r) == spec.commands.end()) s += "routine \"" + r + "\"\n";
   s += "object Display \"SCREEN\" display 1 order 0\n  width 1280\n  height 800\n  viewMode 1\nend\n";
   s += spec.objects;
   s += "listener 1 listener\ncode\n";

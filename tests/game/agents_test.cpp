@@ -175,8 +175,7 @@ TEST_F(AgentsTest, CyclesLoadAsModelsAtTheFeetAndFollowMovesScaleAndHits) {
 }
 
 TEST_F(AgentsTest, ASpecialAnimationHoldsFramesForTheirRepeatsAndEndsItsWait) {
-  File("Bin\\Agents\\wave.txt",
-       Sheet("1.0", {{"red.bmp", {"sprite=10,40", "repeat=3"}}, {"green.bmp", {"prev=0,0"}}}));
+  File("Bin\\Agents\\wave.txt", Sheet("1.0", {{"red.bmp", {"sprite=10,40", "repeat=3"}}, {"green.bmp", {"prev=0,0"}}}));
   File("Bin\\Agents\\hold.txt", Sheet("1.0", {{"red.bmp", {"sprite=10,40"}}, {"green.bmp", {"repeat=-1"}}}));
   ASSERT_TRUE(Start());
   int32_t hero = Hero();

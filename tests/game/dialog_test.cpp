@@ -37,7 +37,10 @@ TEST(DialogWrap, LinesOfAboutEqualWidth) {
   EXPECT_EQ(lines[2].size(), 29u);
   // Empty text, a zero measure and a zero width never divide by zero.
   EXPECT_EQ(DialogWrap("", 400, Width, 10), (std::vector<std::string>{""}));
-  EXPECT_EQ(DialogWrap("a b", 0, [](const std::string&) { return 0; }, 0).size(), 1u);
+  EXPECT_EQ(DialogWrap(
+                "a b", 0, [](const std::string&) { return 0; }, 0)
+                .size(),
+            1u);
 }
 
 class DialogTest : public gamefixture::gameTest {
@@ -141,9 +144,9 @@ TEST_F(DialogTest, ASpeechLastsByItsTextOrItsVoice) {
     double level;
     uint32_t length;
   };
-  for (const row& r : {row{100, "", 1.0, 3000}, row{50, "", 1.0, 1500}, row{50, "voice.wav", 0.0, 1000},
-                       row{100, "voice.wav", 0.0, 2000}, row{50, "voice.wav", 1.0, 2000},
-                       row{100, "missing.wav", 1.0, 3000}}) {
+  for (const row& r :
+       {row{100, "", 1.0, 3000}, row{50, "", 1.0, 1500}, row{50, "voice.wav", 0.0, 1000},
+        row{100, "voice.wav", 0.0, 2000}, row{50, "voice.wav", 1.0, 2000}, row{100, "missing.wav", 1.0, 3000}}) {
     SCOPED_TRACE(std::to_string(r.speed) + " " + r.voice + " " + std::to_string(r.level));
     GameOptions().speechBubbleSpeed = r.speed;
     AudioVolumeSetVoice(r.level);
@@ -214,7 +217,9 @@ TEST_F(DialogTest, TheBubbleSitsAboveTheFeetAndStaysOnThePicture) {
 
 TEST_F(DialogTest, BubblesAreDrawnUnlessAVoiceReplacesThem) {
   Menu("Bin\\Rooms\\Test\\Scripts\\Test.vmc",
-       {"room", {}, {},
+       {"room",
+        {},
+        {},
         "object Color \"BACK\" display 1 order 0\n  left 0\n  top 0\n  width 1280\n  height 800\n"
         "  color 0x000040\n  alpha 255\n  visible 1\n  enabled 0\nend\n"
         "object Render \"BUBBLES\" display 1 order 1\n  appRoutineName \"AppRenderDialog\"\nend\n"});
@@ -289,7 +294,9 @@ class LargeTextTest : public DialogTest {
     File("Bin\\Common\\Fonts\\Cubes Large.fot", LargeFont());
     DialogTest::SetUp();
     Menu("Bin\\Rooms\\Test\\Scripts\\Test.vmc",
-         {"room", {}, {},
+         {"room",
+          {},
+          {},
           "object Color \"BACK\" display 1 order 0\n  left 0\n  top 0\n  width 1280\n  height 800\n"
           "  color 0x000040\n  alpha 255\n  visible 1\n  enabled 0\nend\n"
           "object Render \"BUBBLES\" display 1 order 1\n  appRoutineName \"AppRenderDialog\"\nend\n"});
@@ -352,7 +359,12 @@ TEST_F(DialogTest, AdvancingEndsEverySpeechAtTheNextUpdate) {
 
 TEST_F(DialogTest, AScriptWaitsForItsSpeechToEnd) {
   Menu("Bin\\Rooms\\Talk\\Scripts\\Talk.vmc",
-       {"room", {}, {"AppBubbleOpen", "AppAgentSay", "AppActionsDone"}, "", "", "  jeq %a1, 1, enter\n",
+       {"room",
+        {},
+        {"AppBubbleOpen", "AppAgentSay", "AppActionsDone"},
+        "",
+        "",
+        "  jeq %a1, 1, enter\n",
         "enter:\n"
         "  push \"Bubbles\\\\Plain\"\n  push 1\n  callapp \"AppBubbleOpen\"\n  pop\n  pop\n"
         "  push true\n  push 0\n  push true\n  push 1\n  push \"\"\n  push \"Hi\"\n  push \"\"\n  push \"Sam\"\n"

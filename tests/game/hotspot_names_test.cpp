@@ -65,7 +65,9 @@ class HotspotNamesTest : public gamefixture::gameTest {
     File("white.bmp", test::Bmp24(20, 40, [](int, int) { return 0xFFFFFFu; }));
     File("stand.txt", "1.0\r\n1\r\nwhite.bmp\r\n1\r\nsprite=10,40\r\n");
     Menu("Bin\\Rooms\\Test\\Scripts\\Test.vmc",
-         {"room", {}, {},
+         {"room",
+          {},
+          {},
           "object Color \"BACK\" display 1 order 0\n  left 0\n  top 0\n  width 1280\n  height 800\n"
           "  color 0x000000\n  alpha 255\n  visible 1\n  enabled 0\nend\n"
           "object Mat \"HOTSPOTS\" display 1 order 1\n  left 0\n  top 0\n  enabled 1\n  fileName \"hot.mat\"\nend\n"

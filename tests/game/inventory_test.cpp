@@ -24,8 +24,10 @@ class InventoryTest : public gamefixture::gameTest {
   void SetUp() override {
     gameTest::SetUp();
     Menu("Bin\\Menus\\Main\\mainmenu.vmc", {"main", {}});
-    for (auto [name, colour, size] : {std::tuple{"red", "#FF0000", "40x30"}, {"green", "#00FF00", "40x30"},
-                                      {"blue", "#0000FF", "40x30"}, {"white", "#FFFFFF", "40x30"},
+    for (auto [name, colour, size] : {std::tuple{"red", "#FF0000", "40x30"},
+                                      {"green", "#00FF00", "40x30"},
+                                      {"blue", "#0000FF", "40x30"},
+                                      {"white", "#FFFFFF", "40x30"},
                                       {"yellow", "#FFFF00", "60x50"}})
       ASSERT_EQ(test::Run({"/usr/bin/convert", "-size", size, std::string("xc:") + colour,
                            "BMP3:" + (dir.path() / (std::string(name) + ".bmp")).string()})
@@ -89,7 +91,9 @@ TEST_F(InventoryTest, ItemsKeepTheirPlaceAndTheSelectionFollowsItsItem) {
 
 TEST_F(InventoryTest, TheBarDrawsItemsFromTheLeftAndTheHighlightUnderTheSelection) {
   Menu("Bin\\Rooms\\Test\\Scripts\\Test.vmc",
-       {"room", {}, {},
+       {"room",
+        {},
+        {},
         "object Color \"BACK\" display 1 order 0\n  left 0\n  top 0\n  width 1280\n  height 800\n"
         "  color 0x000000\n  alpha 255\n  visible 1\n  enabled 0\nend\n"
         "object AppObj \"APPINVENTORYSAM\" display 1 order 1\n  enabled 1\n  visible 1\n"
@@ -125,7 +129,9 @@ TEST_F(InventoryTest, TheBarDrawsItemsFromTheLeftAndTheHighlightUnderTheSelectio
 // player sees what a click will use; with nothing in hand nothing is drawn.
 TEST_F(InventoryTest, TheHeldItemIsDrawnBesideThePointer) {
   Menu("Bin\\Rooms\\Test\\Scripts\\Test.vmc",
-       {"room", {}, {},
+       {"room",
+        {},
+        {},
         "object Color \"BACK\" display 1 order 0\n  left 0\n  top 0\n  width 1280\n  height 800\n"
         "  color 0x000000\n  alpha 255\n  visible 1\n  enabled 0\nend\n"
         "object AppObj \"HELDITEMSAM\" display 1 order 1\n  enabled 0\n  visible 1\n"

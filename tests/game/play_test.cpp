@@ -17,7 +17,12 @@ class PlayTest : public gamefixture::gameTest {
     gameTest::SetUp();
     // The main menu starts a new game as soon as it is entered.
     Menu("Bin\\Menus\\Main\\mainmenu.vmc",
-         {"main", {}, {"AppInitGameState", "AppNewGame"}, "", "", "  jeq %a1, 1, start\n",
+         {"main",
+          {},
+          {"AppInitGameState", "AppNewGame"},
+          "",
+          "",
+          "  jeq %a1, 1, start\n",
           "start:\n  callapp \"AppInitGameState\"\n  callapp \"AppNewGame\"\n  ret\n"});
     Script("Bin\\gameStart.vmc",
            "version 11\ncode\n  push \"Harbor\"\n  push \"Script Room File\"\n  push 6\n  builtin 32\n"
@@ -25,12 +30,15 @@ class PlayTest : public gamefixture::gameTest {
     // The room: a background, its depth layers and walk area from the
     // toolkit; typing "q" quits.
     Menu("Bin\\Rooms\\Harbor\\Scripts\\Harbor.vmc",
-         {"room", {}, {"AppRoomSetDepthBuffer", "AppRoomSetFloorMat", "AppQuitGame"},
+         {"room",
+          {},
+          {"AppRoomSetDepthBuffer", "AppRoomSetFloorMat", "AppQuitGame"},
           "object Color \"BACK\" display 1 order 0\n  left 0\n  top 0\n  width 1280\n  height 800\n"
           "  color 0x204060\n  alpha 255\n  visible 1\n  enabled 0\nend\n"
           "object Render \"LAYERS\" display 1 order 1\n  appRoutineName \"AppRenderDepthBuffer\"\nend\n",
           "  push \"Harbor\"\n  callapp \"AppRoomSetDepthBuffer\"\n  callapp \"AppRoomSetFloorMat\"\n  pop\n",
-          "  jeq %a2, \"q\", quit\n", "quit:\n  callapp \"AppQuitGame\"\n  ret\n"});
+          "  jeq %a2, \"q\", quit\n",
+          "quit:\n  callapp \"AppQuitGame\"\n  ret\n"});
     std::filesystem::path background = dir.path() / "Bin" / "Rooms" / "Harbor" / "Background";
     std::filesystem::create_directories(background);
     std::string picture = (dir.path() / "layers.bmp").string();

@@ -22,8 +22,8 @@
 namespace {
 
 using gamefixture::gameTest;
-using gamefixture::matRunSpec;
 using gamefixture::MatFile;
+using gamefixture::matRunSpec;
 using gamefixture::menuScriptSpec;
 
 class RoomTest : public gameTest {
@@ -57,7 +57,7 @@ TEST_F(RoomTest, ARunPastTheRowEndIsSplitAndRectanglesOverlapByTwo) {
     float x, y, z;
   };
   const corner expected[] = {
-      {0, 0, 0, 0},     {3, 1272, 2, 0},                                      // the first run
+      {0, 0, 0, 0},      {3, 1272, 2, 0},                                          // the first run
       {4, 1270, 0, -48}, {5, 1270, 2, -48}, {6, 1282, 0, -48}, {7, 1282, 2, -48},  // 1270..1279 of row 0
       {8, 0, 1, -48},    {9, 0, 3, -48},    {10, 22, 1, -48},  {11, 22, 3, -48},   // 0..19 of row 1
   };
@@ -91,7 +91,9 @@ TEST_F(RoomTest, DepthLayersWriteOnlyTheDepthBufferAndOnlyWhereAgentsAreDrawn) {
   }
   File("Bin\\Rooms\\Test\\Background\\Depth Layers.mat", MatFile(1280, 800, {0x000000, 0x000064}, runs));
   ASSERT_TRUE(Start());
-  OpenRoomScript({"room", {}, {"AppRoomSetDepthBuffer"},
+  OpenRoomScript({"room",
+                  {},
+                  {"AppRoomSetDepthBuffer"},
                   "object Color \"BACK\" display 1 order 0\n  left 0\n  top 0\n  width 1280\n  height 800\n"
                   "  color 0x3060C0\n  alpha 255\n  visible 1\n  enabled 1\nend\n"
                   "object Render \"LAYERS\" display 1 order 1\n  appRoutineName \"AppRenderDepthBuffer\"\nend\n",
@@ -227,8 +229,8 @@ TEST_F(RoomTest, TypedKeysReachTheRoomScriptWithTheirCaseAndShiftedSigns) {
   RoomTypedKeys(GameScriptGet(kScriptRoom));
   type(kQuote);
   RoomTypedKeys(GameScriptGet(kScriptRoom));
-  EXPECT_EQ(Tagged("room"), (std::vector<std::string>{"a 2", "1 2", "  2", "BACKSPACE 2", "A 2", "! 2", "| 2",
-                                                      "' 2", "! 2", "\" 2"}));
+  EXPECT_EQ(Tagged("room"),
+            (std::vector<std::string>{"a 2", "1 2", "  2", "BACKSPACE 2", "A 2", "! 2", "| 2", "' 2", "! 2", "\" 2"}));
 }
 
 TEST_F(RoomTest, ClicksReachTheRoomScriptOnRelease) {
@@ -326,7 +328,9 @@ TEST_F(MusicTest, FinishedEffectsCompleteTheirActionAndLoopingOnesStay) {
 
 TEST_F(RoomTest, TheCapturedBackgroundIsTheDimmedPictureAndSurvivesADisplaySwitch) {
   ASSERT_TRUE(Start());
-  OpenRoomScript({"room", {}, {},
+  OpenRoomScript({"room",
+                  {},
+                  {},
                   "object Color \"BACK\" display 1 order 0\n  left 0\n  top 0\n  width 1280\n  height 800\n"
                   "  color 0x3060C0\n  alpha 255\n  visible 1\n  enabled 0\nend\n"});
   GameScreenShot();

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "game/GameActions.h"
-#include "game/GameOptions.h"
-#include "graphics/rynGraphics.h"
-#include "input/rynInput.h"
 #include "game/GameFixture.h"
+#include "game/GameOptions.h"
 #include "game/GameRoom.h"
 #include "game/GameRoutines.h"
+#include "graphics/rynGraphics.h"
+#include "input/rynInput.h"
 #include "script/rynScriptRoutines.h"
 #include "shell/GameMain.h"
 #include "support/EngineStart.h"
@@ -31,6 +31,7 @@ struct expectedRoutine {
 };
 
 // The game's routines as scripts know them.
+// clang-format off
 const expectedRoutine kExpected[] = {
     {"AppRenderAgents", kObjectRender}, {"AppRenderConceptArt", kObjectRender},
     {"AppRenderInventory", kObjectRender}, {"AppRenderSave", kObjectRender},
@@ -75,6 +76,7 @@ const expectedRoutine kExpected[] = {
     {"AppConfigShowHotspotNamesSet", kFunction}, {"AppRenderHeldItem", kObjectRender},
     {"AppRenderHotspotNames", kRenderProcedure},
 };
+// clang-format on
 
 class RoutinesTest : public gameTest {};
 
@@ -182,9 +184,11 @@ TEST_F(RoutinesTest, SettingsUnlockListsAndNeutralAnswersReachTheScript) {
   test::WriteFile(dir.path() / "settings.ini",
                   "[Video]\r\nFullscreen=No\r\n[Controls]\r\nHand=1\r\n[Achievements]\r\nCount=3\r\n"
                   "Achievement1=First\r\nAchievement3=Third\r\n");
-  menuScriptSpec main{"main", {}, {"AppConfigControlHandGet", "AppConfigControlHandSet", "AppAchievementLocked",
-                                   "AppAchievementUnlock", "AppActionsDone", "AppAgentGetPosition",
-                                   "AppAgentInventoryCount", "AppAgentInventorySelectedIndex", "AppSoundPlayNoWait"}};
+  menuScriptSpec main{"main",
+                      {},
+                      {"AppConfigControlHandGet", "AppConfigControlHandSet", "AppAchievementLocked",
+                       "AppAchievementUnlock", "AppActionsDone", "AppAgentGetPosition", "AppAgentInventoryCount",
+                       "AppAgentInventorySelectedIndex", "AppSoundPlayNoWait"}};
   // Each answer, on top of the stack at absolute slot k, is logged as
   // "answer <value>" and popped.
   auto log = [](int k) {
@@ -197,19 +201,19 @@ TEST_F(RoutinesTest, SettingsUnlockListsAndNeutralAnswersReachTheScript) {
       "  push 0\n  callapp \"AppConfigControlHandGet\"\n" + log(0) +
       "  push 7\n  callapp \"AppConfigControlHandSet\"\n  pop\n"
       // "Third" is unlocked (false), "third" is not (true); unlock both
-      "  push false\n  push \"Third\"\n  callapp \"AppAchievementLocked\"\n  pop\n" + log(0) +
-      "  push false\n  push \"third\"\n  callapp \"AppAchievementLocked\"\n  pop\n" + log(0) +
+      "  push false\n  push \"Third\"\n  callapp \"AppAchievementLocked\"\n  pop\n" +
+      log(0) + "  push false\n  push \"third\"\n  callapp \"AppAchievementLocked\"\n  pop\n" + log(0) +
       "  push \"Third\"\n  callapp \"AppAchievementUnlock\"\n  pop\n"
       "  push \"third\"\n  callapp \"AppAchievementUnlock\"\n  pop\n"
       // this thread started no action
-      "  push false\n  callapp \"AppActionsDone\"\n" + log(0) +
+      "  push false\n  callapp \"AppActionsDone\"\n" +
+      log(0) +
       // an unknown agent: position 0, 0; no items; nothing selected
       "  push 5\n  push 5\n  push \"NOBODY\"\n  callapp \"AppAgentGetPosition\"\n  pop\n" + log(1) + log(0) +
       "  push 9\n  push \"NOBODY\"\n  callapp \"AppAgentInventoryCount\"\n  pop\n" + log(0) +
       "  push 9\n  push \"NOBODY\"\n  callapp \"AppAgentInventorySelectedIndex\"\n  pop\n" + log(0) +
       // a sound that does not open answers -1 in parameter 3
-      "  push 9\n  push false\n  push \"nothing.wav\"\n  callapp \"AppSoundPlayNoWait\"\n  pop\n  pop\n" +
-      log(0);
+      "  push 9\n  push false\n  push \"nothing.wav\"\n  callapp \"AppSoundPlayNoWait\"\n  pop\n  pop\n" + log(0);
   Menu("Bin\\Menus\\Main\\mainmenu.vmc", main);
   ASSERT_TRUE(Start());
   std::vector<std::string> answers;
@@ -225,11 +229,12 @@ TEST_F(RoutinesTest, SettingsUnlockListsAndNeutralAnswersReachTheScript) {
 TEST_F(RoutinesTest, BadValuesFromAScriptNeverStopTheThread) {
   File("Bin\\Rooms\\Small\\Background\\Depth Agent.mat", gamefixture::MatFile(3, 2, {0x10}, {{6, 0}}));
   File("Bin\\Rooms\\Bad\\Background\\Light Agent.mat", "MAT");
-  menuScriptSpec main{"main", {}, {"AppRoomSetDepthMat", "AppRoomSetLightMat", "AppRoomSetFloorMat",
-                                   "AppRoomSetDepthBuffer", "AppConceptArtSet", "AppSetResolution",
-                                   "AppStateGetTimeMilli", "AppConfigAudioPlay", "AppConfigAudioStop",
-                                   "AppSaveGetFileName", "AppAgentSetPosition", "AppRoomSetScale", "AppMusicPlay",
-                                   "AppRoomLoad"}};
+  menuScriptSpec main{
+      "main",
+      {},
+      {"AppRoomSetDepthMat", "AppRoomSetLightMat", "AppRoomSetFloorMat", "AppRoomSetDepthBuffer", "AppConceptArtSet",
+       "AppSetResolution", "AppStateGetTimeMilli", "AppConfigAudioPlay", "AppConfigAudioStop", "AppSaveGetFileName",
+       "AppAgentSetPosition", "AppRoomSetScale", "AppMusicPlay", "AppRoomLoad"}};
   main.startCode =
       "  push \"\"\n  callapp \"AppRoomSetDepthMat\"\n  pop\n"
       "  push \"Small\"\n  callapp \"AppRoomSetDepthMat\"\n  pop\n"  // smaller than the picture

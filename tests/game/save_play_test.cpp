@@ -114,7 +114,11 @@ report:
 TEST_F(SavePlayTest, AGameSavedQuitAndStartedAgainLoadsAsItWas) {
   // The main menu loads the newest save when there is one, else starts anew.
   Menu("Bin\\Menus\\Main\\mainmenu.vmc",
-       {"main", {}, {"AppSaveGameExists", "AppInitGameState", "AppNewGame", "AppLoadGame"}, "", "",
+       {"main",
+        {},
+        {"AppSaveGameExists", "AppInitGameState", "AppNewGame", "AppLoadGame"},
+        "",
+        "",
         "  jeq %a1, 1, start\n",
         "start:\n  push false\n  callapp \"AppSaveGameExists\"\n  jeq %l0, true, load\n  pop\n"
         "  callapp \"AppInitGameState\"\n  callapp \"AppNewGame\"\n  ret\n"
@@ -141,14 +145,18 @@ TEST_F(SavePlayTest, AGameSavedQuitAndStartedAgainLoadsAsItWas) {
 
   test::runResult second = RunGame();
   ASSERT_EQ(second.status, 0) << second.err;
-  EXPECT_EQ(Tagged("room"), (std::vector<std::string>{"started", "position 320 610", "item LETTER",
-                                                      "clue found"}));
+  EXPECT_EQ(Tagged("room"), (std::vector<std::string>{"started", "position 320 610", "item LETTER", "clue found"}));
 }
 
 TEST_F(SavePlayTest, KillingTheProgramWhileItSavesAlwaysLeavesALoadableSave) {
   // The main menu saves over "slot.sav" once a tick, the percent counting up.
   Menu("Bin\\Menus\\Main\\mainmenu.vmc",
-       {"main", {}, {"AppSaveGame"}, "", "", "  jeq %a1, 1, start\n",
+       {"main",
+        {},
+        {"AppSaveGame"},
+        "",
+        "",
+        "  jeq %a1, 1, start\n",
         "start:\n  push 0\nloop:\n  push %l0\n  push \"Game\"\n  push \"slot.sav\"\n  callapp \"AppSaveGame\"\n"
         "  pop\n  pop\n  pop\n  add 1, %l0\n  yield\n  jlt %l0, 100, loop\n  ret\n"});
   const std::filesystem::path slot = dir.path() / "slot.sav";
@@ -163,8 +171,7 @@ TEST_F(SavePlayTest, KillingTheProgramWhileItSavesAlwaysLeavesALoadableSave) {
     if (!std::filesystem::exists(slot)) continue;  // killed before the first save
     const std::string bytes = test::ReadFile(slot);
     std::string error;
-    std::optional<saveFile> save =
-        SaveFileRead({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, error);
+    std::optional<saveFile> save = SaveFileRead({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, error);
     ASSERT_TRUE(save) << "round " << round << ": " << error;
     EXPECT_EQ(save->app.description, "Game");
     EXPECT_GE(save->app.percentComplete, 0);

@@ -16,9 +16,9 @@
 #include "game/GameMenuStates.h"
 #include "game/GamePlay.h"
 #include "game/GameRoom.h"
-#include "shell/GameMain.h"
 #include "game/GameSaveFile.h"
 #include "game/GameSaves.h"
+#include "shell/GameMain.h"
 #include "state/rynStateData.h"
 
 namespace {
@@ -455,21 +455,26 @@ TEST_F(SavesTest, ThumbnailsAreDrawnInTheirSlotsAndSurviveADisplaySwitch) {
   ASSERT_TRUE(Start());
   // The game picture at saving time is one colour.
   Menu("Bin\\Rooms\\Lit\\Scripts\\Lit.vmc",
-       {"room", {}, {},
+       {"room",
+        {},
+        {},
         "object Color \"BACK\" display 1 order 0\n  left 0\n  top 0\n  width 1280\n  height 800\n"
         "  color 0x3060C0\n  alpha 255\n  visible 1\n  enabled 0\nend\n"});
   ASSERT_TRUE(RoomLoad("Lit"));
   SaveGame("", "lit", 1);
   ASSERT_EQ(SaveList().size(), 2u);
   // A page with two save slots and the dialog image.
-  Menu("Bin\\Rooms\\Slots\\Scripts\\Slots.vmc",
-       {"page", {}, {},
-        "object Color \"BACK\" display 1 order 0\n  left 0\n  top 0\n  width 1280\n  height 800\n"
-        "  color 0x000000\n  alpha 255\n  visible 1\n  enabled 0\nend\n"
-        "object AppObj \"APPSAVE0\" display 1 order 1\n  enabled 1\n  visible 1\n  scriptRender \"AppRenderSave\"\nend\n"
-        "object AppObj \"APPSAVE1\" display 1 order 2\n  enabled 1\n  visible 1\n  scriptRender \"AppRenderSave\"\nend\n"
-        "object AppObj \"DIALOG\" display 1 order 3\n  enabled 1\n  visible 1\n"
-        "  scriptRender \"AppRenderSaveDialog\"\nend\n"});
+  Menu(
+      "Bin\\Rooms\\Slots\\Scripts\\Slots.vmc",
+      {"page",
+       {},
+       {},
+       "object Color \"BACK\" display 1 order 0\n  left 0\n  top 0\n  width 1280\n  height 800\n"
+       "  color 0x000000\n  alpha 255\n  visible 1\n  enabled 0\nend\n"
+       "object AppObj \"APPSAVE0\" display 1 order 1\n  enabled 1\n  visible 1\n  scriptRender \"AppRenderSave\"\nend\n"
+       "object AppObj \"APPSAVE1\" display 1 order 2\n  enabled 1\n  visible 1\n  scriptRender \"AppRenderSave\"\nend\n"
+       "object AppObj \"DIALOG\" display 1 order 3\n  enabled 1\n  visible 1\n"
+       "  scriptRender \"AppRenderSaveDialog\"\nend\n"});
   ASSERT_TRUE(RoomLoad("Slots"));
   SaveSetPosition(1, 400, 100);
   SaveSetPosition(0, 100, 100);

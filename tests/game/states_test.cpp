@@ -20,13 +20,12 @@ class StatesTest : public gameTest {
  protected:
   void SetUp() override {
     gameTest::SetUp();
-    Menu("Bin\\Menus\\Main\\mainmenu.vmc",
-         {"main",
-          {"AppInitGameState", "AppNewGame", "AppJournal", "AppCredits", "AppOptions", "AppQuitConfirm",
-           "AppMainSpecialFeatures"}});
+    Menu("Bin\\Menus\\Main\\mainmenu.vmc", {"main",
+                                            {"AppInitGameState", "AppNewGame", "AppJournal", "AppCredits", "AppOptions",
+                                             "AppQuitConfirm", "AppMainSpecialFeatures"}});
     Menu("Bin\\Menus\\Journal\\journal.vmc",
-         {"journal", {"AppJournalHints", "AppJournalSpecialFeatures", "AppJournalSuspects", "AppJournalOptions",
-                      "AppGame"}});
+         {"journal",
+          {"AppJournalHints", "AppJournalSpecialFeatures", "AppJournalSuspects", "AppJournalOptions", "AppGame"}});
     Menu("Bin\\Menus\\Journal\\Hints.vmc", {"hints", {"AppJournal"}});
     Menu("Bin\\Menus\\Journal\\special.vmc", {"jspecial", {"AppQuitConfirm"}});
     Menu("Bin\\Menus\\Journal\\Suspects.vmc", {"suspects", {"AppQuitConfirm"}});
@@ -39,7 +38,12 @@ class StatesTest : public gameTest {
            "  pop\n  pop\n  pop\n  ret\n");
     // The lobby asks for two rooms in one go on event 51.
     Menu("Bin\\Rooms\\Lobby\\Scripts\\Lobby.vmc",
-         {"lobby", {"AppQuitConfirm", "AppJournal"}, {"AppRoomLoad"}, "", "", "  jeq %a1, 51, two\n",
+         {"lobby",
+          {"AppQuitConfirm", "AppJournal"},
+          {"AppRoomLoad"},
+          "",
+          "",
+          "  jeq %a1, 51, two\n",
           "two:\n  push \"RoomA\"\n  callapp \"AppRoomLoad\"\n  pop\n  push \"RoomB\"\n  callapp \"AppRoomLoad\"\n"
           "  pop\n  ret\n"});
     Menu("Bin\\Rooms\\RoomA\\Scripts\\RoomA.vmc", {"rooma", {}});

@@ -107,9 +107,9 @@ TEST_F(WalkTest, NearestFloorSearchesDownRightUpLeftInRings) {
 
 TEST_F(WalkTest, LineOfSightStopsAtWallsAndTheMapEdgeOnly) {
   RoomFloor().map = Map({"..........", "....#.....", "...   ....", ".........."});
-  EXPECT_TRUE(LineClear({0, 2}, {9, 2}));    // through "other" pixels
-  EXPECT_FALSE(LineClear({0, 1}, {9, 1}));   // through the wall
-  EXPECT_FALSE(LineClear({4, 1}, {4, 1}));   // starts on a wall
+  EXPECT_TRUE(LineClear({0, 2}, {9, 2}));   // through "other" pixels
+  EXPECT_FALSE(LineClear({0, 1}, {9, 1}));  // through the wall
+  EXPECT_FALSE(LineClear({4, 1}, {4, 1}));  // starts on a wall
   EXPECT_TRUE(LineClear({5, 1}, {5, 1}));
   EXPECT_FALSE(LineClear({0, 0}, {12, 0}));  // leaves the map
   EXPECT_FALSE(LineClear({-1, 0}, {3, 0}));
@@ -128,12 +128,13 @@ TEST_F(WalkTest, LineOfSightStopsAtWallsAndTheMapEdgeOnly) {
 
 TEST_F(WalkTest, ThePathTreeFileSkipsBadLinksAndAWrongFirstLineKeepsTheOldTree) {
   const std::string file = "Bin\\Rooms\\R\\Background\\Path Tree.pth";
-  File(file, "Path File 1.0\r\n-5\r\n12\r\n5\r\n"
-             "10\r\n20\r\n3\r\n7\r\nabc\r\n1\r\n"   // node 7 of 5 and a word are skipped
-             "-4\r\nx\r\n1\r\n0\r\n"                // positions that are not positive are 0
-             "1\r\n1\r\n0\r\n"
-             "2\r\n2\r\nnone\r\n"
-             "3\r\n3\r\n2\r\n4\r\n-1\r\n");
+  File(file,
+       "Path File 1.0\r\n-5\r\n12\r\n5\r\n"
+       "10\r\n20\r\n3\r\n7\r\nabc\r\n1\r\n"  // node 7 of 5 and a word are skipped
+       "-4\r\nx\r\n1\r\n0\r\n"               // positions that are not positive are 0
+       "1\r\n1\r\n0\r\n"
+       "2\r\n2\r\nnone\r\n"
+       "3\r\n3\r\n2\r\n4\r\n-1\r\n");
   PathTreeLoad("R");
   const floorData& f = RoomFloor();
   EXPECT_EQ(f.floorValue, -5);
@@ -242,7 +243,8 @@ TEST_F(WalkAroundTest, TheBoundedSearchGivesTheFullSearchsWays) {
     }
     Tree(nodes);
     for (int walk = 0; walk < 5; ++walk) {
-      agentPoint from{int32_t(random() % 40), int32_t(random() % 60)}, to{60 + int32_t(random() % 40), int32_t(random() % 60)};
+      agentPoint from{int32_t(random() % 40), int32_t(random() % 60)},
+          to{60 + int32_t(random() % 40), int32_t(random() % 60)};
       EXPECT_EQ(Show(PathFindPoints(from, to, INT64_MAX)), Show(PathFindPoints(from, to, 0))) << tree << " " << walk;
     }
   }
@@ -296,12 +298,14 @@ TEST_F(WalkAroundTest, AWalkStartsOnTheFloorTowardsTheNearestFloorPixel) {
   AgentMove(0, 35, 0);
   WalkTo(1, 3, "HERO", "", 10, 30);
   EXPECT_TRUE(a->path.empty());
-  EXPECT_TRUE(Logged("The walker is not standing on the floor.  Please move the walker to the floor and try "
-                     "again.  X=45 Y=30 Pixel=-2"));
+  EXPECT_TRUE(
+      Logged("The walker is not standing on the floor.  Please move the walker to the floor and try "
+             "again.  X=45 Y=30 Pixel=-2"));
   AgentMove(0, 1000, 0);
   WalkTo(1, 3, "HERO", "", 10, 30);
-  EXPECT_TRUE(Logged("The walker is not standing on the floor.  Please move the walker to the floor and try "
-                     "again.  X=1045 Y=30 Pixel=-1"));
+  EXPECT_TRUE(
+      Logged("The walker is not standing on the floor.  Please move the walker to the floor and try "
+             "again.  X=1045 Y=30 Pixel=-1"));
   WalkTo(1, 3, "NOBODY", "", 10, 30);
 }
 

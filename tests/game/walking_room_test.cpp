@@ -13,11 +13,11 @@
 
 #include "game/GameAgents.h"
 #include "game/GameDialog.h"
-#include "game/GameSaves.h"
-#include "game/GameScripts.h"
 #include "game/GameFixture.h"
 #include "game/GamePlay.h"
 #include "game/GameRoom.h"
+#include "game/GameSaves.h"
+#include "game/GameScripts.h"
 #include "input/rynInput.h"
 #include "script/rynScriptCode.h"
 #include "state/rynState.h"
@@ -25,8 +25,8 @@
 
 namespace {
 
-using gamefixture::matRunSpec;
 using gamefixture::MatFile;
+using gamefixture::matRunSpec;
 
 constexpr uint32_t kTint = 0x40C080;
 
@@ -50,8 +50,8 @@ std::string Picture(const std::vector<uint32_t>& colours, const std::vector<rect
 }
 
 std::string Sheet(const std::string& next) {
-  return "1.0\r\n2\r\nwhite.bmp\r\n2\r\nsprite=10,40\r\nnext=" + next + "\r\nwhite.bmp\r\n2\r\nprev=0,0\r\nnext=" + next +
-         "\r\n";
+  return "1.0\r\n2\r\nwhite.bmp\r\n2\r\nsprite=10,40\r\nnext=" + next +
+         "\r\nwhite.bmp\r\n2\r\nprev=0,0\r\nnext=" + next + "\r\n";
 }
 
 // An event named HOSTILE hands its code, any value, to every routine that
@@ -73,7 +73,8 @@ std::string HostileHandler() {
 // over, as a scene does: the script's first thread waits meanwhile.
 std::string SceneHandler() {
   return "scene:\n  push false\n  push 0\n  push true\n  push 1\n  push \"\"\n  push \"A line to be cut short\"\n"
-         "  push \"\"\n  push \"HERO\"\n  callapp \"AppAgentSay\"\n  pop\n  pop\n  pop\n  pop\n  pop\n  pop\n  pop\n  pop\n"
+         "  push \"\"\n  push \"HERO\"\n  callapp \"AppAgentSay\"\n  pop\n  pop\n  pop\n  pop\n  pop\n  pop\n  pop\n  "
+         "pop\n"
          "scenewait:\n  yield\n  push false\n  callapp \"AppActionsDone\"\n  jeq %l0, false, sceneagain\n  pop\n"
          "  push \"scene done\"\n  callapp \"AppLog\"\n  pop\n  ret\n"
          "sceneagain:\n  pop\n  jmp scenewait\n";
@@ -87,12 +88,14 @@ class WalkingRoomTest : public gamefixture::gameTest {
     const std::string bg = "Bin\\Rooms\\Test\\Background\\";
     // Floor (0) everywhere but a wall (0xFF0000) from (500, 300) to (699, 599).
     File(bg + "Walk Area.mat", Picture({0x000000, 0xFF0000}, {{500, 300, 699, 599, 1}}));
-    File(bg + "Path Tree.pth", "Path File 1.0\r\n0\r\n16711680\r\n2\r\n450\r\n250\r\n1\r\n1\r\n750\r\n250\r\n1\r\n0\r\n");
+    File(bg + "Path Tree.pth",
+         "Path File 1.0\r\n0\r\n16711680\r\n2\r\n450\r\n250\r\n1\r\n1\r\n750\r\n250\r\n1\r\n0\r\n");
     File(bg + "Depth Agent.mat", Picture({0x000064}, {}));
     File(bg + "Light Agent.mat", Picture({kTint}, {}));
     // Layers: far (255) behind everything, a near one (50) left of x 700
     // and a far one (150) right of it where the agent stops.
-    File(bg + "Depth Layers.mat", Picture({0x0000FF, 0x000032, 0x000096}, {{680, 380, 699, 470, 1}, {700, 380, 720, 470, 2}}));
+    File(bg + "Depth Layers.mat",
+         Picture({0x0000FF, 0x000032, 0x000096}, {{680, 380, 699, 470, 1}, {700, 380, 720, 470, 2}}));
     File("Bin\\Agents\\white.bmp", test::Bmp24(20, 40, [](int, int) { return 0xFFFFFFu; }));
     File("Bin\\Agents\\right.txt", Sheet("25,0"));
     File("Bin\\Agents\\left.txt", Sheet("-25,0"));
@@ -115,9 +118,9 @@ class WalkingRoomTest : public gamefixture::gameTest {
          {"room",
           {},
           {"AppAgentAdd", "AppAgentSetAnimation", "AppAgentSetPosition", "AppRoomSetFloorMat", "AppRoomSetWalkPath",
-           "AppRoomSetDepthMat", "AppRoomSetLightMat", "AppRoomSetDepthBuffer", "AppWalkTo",
-           "AppAgentSetDialogOffset", "AppDialogSetOffset", "AppAgentSetScale", "AppSaveSetPosition",
-           "AppRoomSetScale", "AppAgentSay", "AppActionsDone"},
+           "AppRoomSetDepthMat", "AppRoomSetLightMat", "AppRoomSetDepthBuffer", "AppWalkTo", "AppAgentSetDialogOffset",
+           "AppDialogSetOffset", "AppAgentSetScale", "AppSaveSetPosition", "AppRoomSetScale", "AppAgentSay",
+           "AppActionsDone"},
           "object Color \"BACK\" display 1 order 0\n  left 0\n  top 0\n  width 1280\n  height 800\n"
           "  color 0x000000\n  alpha 255\n  visible 1\n  enabled 0\nend\n"
           "object Render \"LAYERS\" display 1 order 1\n  appRoutineName \"AppRenderDepthBuffer\"\nend\n"
@@ -210,8 +213,8 @@ TEST_F(WalkingRoomTest, AClickedAgentWalksAroundTheWallAndIsDrawnInDepthAndTinte
 // it there loads it back at the same place.
 TEST_F(WalkingRoomTest, ExtremePositionsOffsetsAndScalesFromScriptsAndSavesNeverOverflow) {
   ASSERT_TRUE(Start());
-  const int32_t values[] = {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min() + 1, -1,
-                            1 << 30, std::numeric_limits<int32_t>::max()};
+  const int32_t values[] = {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min() + 1, -1, 1 << 30,
+                            std::numeric_limits<int32_t>::max()};
   for (int32_t v : values) {
     SCOPED_TRACE(v);
     ASSERT_TRUE(RoomLoad("Test"));
@@ -240,9 +243,8 @@ TEST_F(WalkingRoomTest, ExtremePositionsOffsetsAndScalesFromScriptsAndSavesNever
     AgentSetPosition(hero, v, v);
     SaveGame("hostile.sav", "hostile", 0);
     const std::vector<saveData>& list = SaveList();
-    const auto saved = std::find_if(list.begin(), list.end(), [](const saveData& s) {
-      return s.fileName.ends_with("hostile.sav");
-    });
+    const auto saved =
+        std::find_if(list.begin(), list.end(), [](const saveData& s) { return s.fileName.ends_with("hostile.sav"); });
     ASSERT_NE(saved, list.end());
     AgentSetPosition(hero, 1024, 600);
     LoadGame(int32_t(saved - list.begin()));

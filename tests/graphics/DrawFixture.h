@@ -17,7 +17,9 @@
 namespace test {
 
 // The colour of picture pixel (x, y) of a test image: distinct per pixel.
-inline uint32_t PatternPixel(int x, int y) { return uint32_t((x * 7) & 255) << 16 | uint32_t((y * 5) & 255) << 8 | uint32_t((x + y) & 255); }
+inline uint32_t PatternPixel(int x, int y) {
+  return uint32_t((x * 7) & 255) << 16 | uint32_t((y * 5) & 255) << 8 | uint32_t((x + y) & 255);
+}
 
 class DrawTest : public ::testing::Test {
  protected:

@@ -28,8 +28,10 @@ class fakeMonitorSource : public platformMonitorSource {
   platformModeChange Restore() override { return *restoreResult; }
 
   // Shared with the test, which keeps them after the platform took the source.
-  std::shared_ptr<platformModeChange> changeResult = std::make_shared<platformModeChange>(platformModeChange::Successful);
-  std::shared_ptr<platformModeChange> restoreResult = std::make_shared<platformModeChange>(platformModeChange::Successful);
+  std::shared_ptr<platformModeChange> changeResult =
+      std::make_shared<platformModeChange>(platformModeChange::Successful);
+  std::shared_ptr<platformModeChange> restoreResult =
+      std::make_shared<platformModeChange>(platformModeChange::Successful);
 
  private:
   std::vector<fakeMonitor> monitors_;

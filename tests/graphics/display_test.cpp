@@ -209,16 +209,24 @@ TEST_F(DisplayTest, AWindowSizedFromOutsideShowsItsPictureScaledToFit) {
   const rgb white{255, 255, 255}, blue{0, 0, 255}, black{0, 0, 0};
   const outsideSize sizes[] = {
       // Grown: scaled by 1.5 to 960 x 720, bars of 160 left and right.
-      {1280, 720, {{170, 10, white}, {630, 350, white}, {650, 370, blue}, {1110, 710, blue}, {150, 360, black},
-                   {1130, 360, black}}},
+      {1280,
+       720,
+       {{170, 10, white},
+        {630, 350, white},
+        {650, 370, blue},
+        {1110, 710, blue},
+        {150, 360, black},
+        {1130, 360, black}}},
       // Shrunk: scaled by 0.5 to 320 x 240, bars of 30 above and below.
-      {320, 300, {{5, 35, white}, {155, 145, white}, {165, 155, blue}, {315, 265, blue}, {160, 25, black},
-                  {160, 275, black}}},
+      {320,
+       300,
+       {{5, 35, white}, {155, 145, white}, {165, 155, blue}, {315, 265, blue}, {160, 25, black}, {160, 275, black}}},
   };
   for (const outsideSize& s : sizes) {
     SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
-    ASSERT_EQ(test::Run({"/usr/bin/xdotool", "windowsize", native, std::to_string(s.width),
-                         std::to_string(s.height)}).status, 0);
+    ASSERT_EQ(
+        test::Run({"/usr/bin/xdotool", "windowsize", native, std::to_string(s.width), std::to_string(s.height)}).status,
+        0);
     Pump();
     int32_t width = 0, height = 0;
     PlatformWindowGetClientSize(window, width, height);
@@ -324,10 +332,14 @@ TEST_F(DisplayTest, AFrameThatDrawsThePictureOnTheScreenIsNotPresentedAgain) {
     bool readBack;
     bool presented;
   } steps[] = {
-      {"the first frame", false, 10, false, true},  {"the same again", false, 10, false, false},
-      {"the quad moved", false, 30, false, true},   {"the same again", false, 30, false, false},
-      {"the texture filled anew", true, 30, false, true}, {"the same again", false, 30, false, false},
-      {"read back during the frame", false, 30, true, true}, {"after a read-back", false, 30, false, true},
+      {"the first frame", false, 10, false, true},
+      {"the same again", false, 10, false, false},
+      {"the quad moved", false, 30, false, true},
+      {"the same again", false, 30, false, false},
+      {"the texture filled anew", true, 30, false, true},
+      {"the same again", false, 30, false, false},
+      {"read back during the frame", false, 30, true, true},
+      {"after a read-back", false, 30, false, true},
       {"the same again", false, 30, false, false},
   };
   // A window's first frame is swapped, and the frame after a swap is shown
@@ -390,8 +402,9 @@ TEST_F(DisplayTest, AFrameIsDrawnAgainOnlyWhereItChanged) {
   } sizes[] = {{640, 480, 1, 0}, {1280, 720, 1.5, 160}};
   for (const windowSize& s : sizes) {
     SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
-    ASSERT_EQ(test::Run({"/usr/bin/xdotool", "windowsize", native, std::to_string(s.width),
-                         std::to_string(s.height)}).status, 0);
+    ASSERT_EQ(
+        test::Run({"/usr/bin/xdotool", "windowsize", native, std::to_string(s.width), std::to_string(s.height)}).status,
+        0);
     Pump();
     ASSERT_TRUE(GraphicsDisplayMakeCurrent(id));
     int32_t x = 0, y = 0;
@@ -444,9 +457,8 @@ TEST_F(DisplayTest, AWindowResizedWhileADriverBufferIsMadeKeepsShowingItsPicture
   // The green picture with a 200 x 200 blue square at (left, 100).
   auto frame = [&](int left) { DrawSquareOnGreen(id, left, 100, 200); };
   const auto resize = [&](int width, int height) {
-    ASSERT_EQ(test::Run({"/usr/bin/xdotool", "windowsize", native, std::to_string(width), std::to_string(height)})
-                  .status,
-              0);
+    ASSERT_EQ(
+        test::Run({"/usr/bin/xdotool", "windowsize", native, std::to_string(width), std::to_string(height)}).status, 0);
   };
   ASSERT_TRUE(GraphicsDisplayMakeCurrent(id));
   frame(10);

@@ -70,7 +70,10 @@ TEST_F(FontTest, MeasuringSkipsCharactersOutsideTheFont) {
   fontId f = Blocks();
   EXPECT_EQ(FontTextWidth(f, "ab"), 10);
   EXPECT_EQ(FontTextWidth(f, ""), 0);
-  EXPECT_EQ(FontTextWidth(f, "a\x01\xff" "b"), 10);
+  EXPECT_EQ(FontTextWidth(f,
+                          "a\x01\xff"
+                          "b"),
+            10);
   EXPECT_EQ(FontTextWidth(999, "ab"), 0);
 }
 
@@ -247,7 +250,8 @@ class BatchedTextTest : public test::DrawTest {
   }
 
   void ExpectSameAsGlyphByGlyph(const char* what) {
-    std::vector<uint32_t> batched = Scene([](fontId f, float x, float y, const std::string& t) { FontDrawText(f, x, y, t); });
+    std::vector<uint32_t> batched =
+        Scene([](fontId f, float x, float y, const std::string& t) { FontDrawText(f, x, y, t); });
     std::vector<uint32_t> reference = Scene(DrawGlyphByGlyph);
     size_t ink = 0, differ = 0;
     for (size_t i = 0; i < batched.size(); ++i) {

@@ -16,8 +16,8 @@ struct runSpec {
 };
 
 // A map file: header, entries named "e0", "e1", ... (entry 2 unnamed), runs.
-std::string MatFile(int32_t width, int32_t height, int entries, const std::vector<runSpec>& runs,
-                    uint8_t major = 1, uint8_t minor = 0) {
+std::string MatFile(int32_t width, int32_t height, int entries, const std::vector<runSpec>& runs, uint8_t major = 1,
+                    uint8_t minor = 0) {
   byteWriter w;
   w.Text("MAT");
   w.U8(major);
@@ -100,8 +100,7 @@ TEST_F(MatTest, DamagedFilesAreRefusedWithTheirMessage) {
       {good.substr(0, good.size() - 2), "MatOpenRaw - Unable to read mat run length."},
       {MatFile(4, 2, 2, {{3, 2}}), "MatOpenRaw - Invalid mat run index \"2\"."},
       {MatFile(-4, 2, 2, {{3, 1}}), "MatOpenRaw - Unsupported mat size -4 x 2 in \"maps\\M.MAT\"."},
-      {MatFile(100000, 100000, 1, {{3, 0}}),
-       "MatOpenRaw - Unsupported mat size 100000 x 100000 in \"maps\\M.MAT\"."},
+      {MatFile(100000, 100000, 1, {{3, 0}}), "MatOpenRaw - Unsupported mat size 100000 x 100000 in \"maps\\M.MAT\"."},
   };
   for (const auto& c : cases) {
     matData m = Open(c.bytes);
@@ -142,13 +141,7 @@ matData MapOf(const std::vector<std::string>& rows, size_t entries) {
 // when the centre lies outside (a ring, an L). Entries without cells get no
 // centre; an empty map none at all.
 TEST(MatRegionCentres, TheCentreOrTheNearestCellInsideTheRegion) {
-  const matData map = MapOf({"1110000000",
-                             "1110022222",
-                             "1110020002",
-                             "0000020302",
-                             "3000020002",
-                             "3333322222"},
-                            5);
+  const matData map = MapOf({"1110000000", "1110022222", "1110020002", "0000020302", "3000020002", "3333322222"}, 5);
   const std::vector<matRegionCentre> centres = MatRegionCentres(map);
   ASSERT_EQ(centres.size(), 4u);  // entry 4 has no cells
   const int32_t expected[][3] = {{0, 4, 2}, {1, 1, 1}, {2, 7, 3}, {3, 2, 5}};
@@ -177,7 +170,8 @@ TEST(MatBuild, IndexedPicturesBecomeMapsThatExpandToTheirRegions) {
     ASSERT_EQ(made.status, 0) << made.err;
     test::WriteFile(dir.path() / "names.txt", "0 floor\n1 wall\n");
     std::string map = (dir.path() / "room.mat").string();
-    auto built = test::Run({test::HlcPath(), "mat", "build", picture, map, "--names", (dir.path() / "names.txt").string()});
+    auto built =
+        test::Run({test::HlcPath(), "mat", "build", picture, map, "--names", (dir.path() / "names.txt").string()});
     ASSERT_EQ(built.status, 0) << built.err;
 
     test::StartEngine(dir.path().string());

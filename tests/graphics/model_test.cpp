@@ -200,13 +200,16 @@ TEST_F(ModelTest, ADisplaySwitchLeavesImagesAndRegeneratedTexturesAsTheyWere) {
   frame->bitsPerPixel = 24;
   frame->pixels.assign(70 * 65, 0x00336699u);
   int regenerated = 0;
-  modelId fromMemory = ModelOpenImage(display, frame, [&](textureId, imageData& image) {
-    ++regenerated;
-    image.width = 70;
-    image.height = 65;
-    image.bitsPerPixel = 24;
-    image.pixels.assign(70 * 65, 0x00336699u);
-  }, false);
+  modelId fromMemory = ModelOpenImage(
+      display, frame,
+      [&](textureId, imageData& image) {
+        ++regenerated;
+        image.width = 70;
+        image.height = 65;
+        image.bitsPerPixel = 24;
+        image.pixels.assign(70 * 65, 0x00336699u);
+      },
+      false);
   ImageFree(memory);
   // A single-tile texture (no border) on a hand-built quad.
   test::WriteFile(dir.path() / "single.bmp", test::Bmp24(20, 10, test::PatternPixel));

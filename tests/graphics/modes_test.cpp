@@ -50,15 +50,15 @@ class ModesTest : public ::testing::Test {
 
 TEST_F(ModesTest, EqualModesAtSeveralRefreshRatesCollapseIntoTheFirstReport) {
   Start({test::Monitor(1024, 768, {{800, 600, 32}, {800, 600, 32}, {640, 480, 32}, {800, 600, 32}, {1024, 768, 32}})});
-  EXPECT_EQ(FullModes(0), (modeList{{640, 480, 32, 2}, {800, 600, 32, 0}, {800, 600, 32, 1}, {800, 600, 32, 3},
-                                    {1024, 768, 32, 4}}));
+  EXPECT_EQ(FullModes(0),
+            (modeList{{640, 480, 32, 2}, {800, 600, 32, 0}, {800, 600, 32, 1}, {800, 600, 32, 3}, {1024, 768, 32, 4}}));
   EXPECT_EQ(Modes(0), (modeList{{640, 480, 32, 2}, {800, 600, 32, 0}, {1024, 768, 32, 4}}));
   EXPECT_EQ(GraphicsMonitorFindModeIndex(0, 1024, 768, 32), 2);
 }
 
 TEST_F(ModesTest, SmallAndLowDepthModesNeverAppear) {
-  Start({test::Monitor(1024, 768, {{639, 480, 32}, {640, 479, 32}, {800, 600, 8}, {800, 600, 15}, {640, 480, 16},
-                                   {320, 200, 32}})});
+  Start({test::Monitor(
+      1024, 768, {{639, 480, 32}, {640, 479, 32}, {800, 600, 8}, {800, 600, 15}, {640, 480, 16}, {320, 200, 32}})});
   EXPECT_EQ(Modes(0), (modeList{{640, 480, 16, 4}}));
 }
 

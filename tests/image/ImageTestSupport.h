@@ -33,9 +33,13 @@ inline int ChainLength(const imageLink& image) {
   return n;
 }
 
-inline uint32_t PixelAt(const imageData& f, int x, int y) { return f.pixels.at(size_t(y) * size_t(f.width) + size_t(x)); }
+inline uint32_t PixelAt(const imageData& f, int x, int y) {
+  return f.pixels.at(size_t(y) * size_t(f.width) + size_t(x));
+}
 
 // The failure placeholder: 16 x 16, failed set.
-inline bool IsPlaceholder(const imageData& f) { return f.failed && f.width == 16 && f.height == 16 && f.pixels.size() == 256; }
+inline bool IsPlaceholder(const imageData& f) {
+  return f.failed && f.width == 16 && f.height == 16 && f.pixels.size() == 256;
+}
 
 }  // namespace test

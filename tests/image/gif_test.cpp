@@ -128,8 +128,8 @@ std::string ImageBlock(const gifImage& im, int width, int height) {
 }
 
 std::string GraphicControl(bool transparent, uint8_t index) {
-  return std::string{char(0x21), char(0xF9), char(4), char(transparent ? 1 : 0), char(10), char(0), char(index),
-                     char(0)};
+  return std::string{char(0x21), char(0xF9), char(4),     char(transparent ? 1 : 0),
+                     char(10),   char(0),    char(index), char(0)};
 }
 
 std::string Gif(int width, int height, int globalEntries, const std::string& blocks,
@@ -212,7 +212,8 @@ TEST_F(GifTest, FirstImageOnlyWithItsLocalTableCoveringTheScreen) {
   first.top = 2;
   gifImage second;
   second.data = indices(24, 1);
-  imageLink image = LoadGif(Gif(8, 3, 16, ImageBlock(first, 4, 1) + GraphicControl(true, 0) + ImageBlock(second, 8, 3)));
+  imageLink image =
+      LoadGif(Gif(8, 3, 16, ImageBlock(first, 4, 1) + GraphicControl(true, 0) + ImageBlock(second, 8, 3)));
   ASSERT_EQ(test::ChainLength(image), 1);
   EXPECT_EQ(image->bitsPerPixel, 2);
   EXPECT_EQ(image->palette[3], 0x010203u);
@@ -273,14 +274,19 @@ TEST_F(GifTest, DamagedFiles) {
   im.data = Pattern(16, 4);
   std::string good = Gif(4, 4, 4, ImageBlock(im, 4, 4));
   std::string unknownBlock = Gif(4, 4, 4, "\x99" + ImageBlock(im, 4, 4));
-  struct { const char* what; std::string bytes; bool placeholder; } cases[] = {
+  struct {
+    const char* what;
+    std::string bytes;
+    bool placeholder;
+  } cases[] = {
       {"bad signature", Gif(4, 4, 4, ImageBlock(im, 4, 4), "GIF88a"), true},
       {"unknown block", unknownBlock, true},
       {"screen descriptor cut short", good.substr(0, 9), true},
       {"global table cut short", good.substr(0, 20), true},
       {"image descriptor cut short", good.substr(0, 13 + 12 + 5), true},
       {"huge screen, little data", Gif(65535, 65535, 4, ImageBlock(im, 4, 4)), true},
-      {"code size beyond 8", Gif(4, 4, 4, std::string{char(0x2C), 0, 0, 0, 0, 4, 0, 4, 0, 0, char(11), 1, 0, 0}), false},
+      {"code size beyond 8", Gif(4, 4, 4, std::string{char(0x2C), 0, 0, 0, 0, 4, 0, 4, 0, 0, char(11), 1, 0, 0}),
+       false},
       {"no image at all", Gif(4, 4, 4, ""), false},
       {"no trailer", good.substr(0, good.size() - 1), false},
   };

@@ -140,9 +140,11 @@ TEST(ImageFrames, PlaceholderIsWhiteWithRedBorderAndDiagonalsAndKeepsOtherFields
   EXPECT_EQ(f->frameNumber, 4);
   EXPECT_EQ(f->palette[0], 0x123456u);
   const uint32_t red = 0x00FF0000, white = 0x00FFFFFF;
-  struct { int x, y; uint32_t colour; } cases[] = {{0, 0, red},  {15, 0, red},  {7, 15, red}, {0, 9, red},
-                                                   {5, 5, red},  {10, 5, red},  {15, 15, red}, {1, 2, white},
-                                                   {8, 3, white}, {14, 13, white}};
+  struct {
+    int x, y;
+    uint32_t colour;
+  } cases[] = {{0, 0, red},  {15, 0, red},  {7, 15, red},  {0, 9, red},   {5, 5, red},
+               {10, 5, red}, {15, 15, red}, {1, 2, white}, {8, 3, white}, {14, 13, white}};
   for (auto c : cases) EXPECT_EQ(PixelAt(*f, c.x, c.y), c.colour) << c.x << "," << c.y;
   int reds = 0;
   for (uint32_t p : f->pixels) reds += p == red;
@@ -177,12 +179,14 @@ TEST(ImageFrames, CopyTakesContentButNotLinks) {
 }
 
 TEST(ImageFrames, SupportedExtensions) {
-  struct { const char* name; bool supported; } cases[] = {
-      {"a.bmp", true},        {"A.BMP", true},       {"x.Ani", true},           {"x.avi", true},
-      {"x.cur", true},        {"x.gif", true},       {"x.ico", true},           {"x.jpg", true},
-      {"x.pcx", true},        {"x.tga", true},       {"x.jpeg", false},         {"x.png", false},
-      {"x.lbm", false},       {"bmp", false},        {"dir.bmp\\file", false},  {"dir.x/file", false},
-      {"Bin\\a.b\\c.TGA", true}, {"x.bmp.txt", false}, {"", false}};
+  struct {
+    const char* name;
+    bool supported;
+  } cases[] = {
+      {"a.bmp", true},       {"A.BMP", true},           {"x.Ani", true},      {"x.avi", true}, {"x.cur", true},
+      {"x.gif", true},       {"x.ico", true},           {"x.jpg", true},      {"x.pcx", true}, {"x.tga", true},
+      {"x.jpeg", false},     {"x.png", false},          {"x.lbm", false},     {"bmp", false},  {"dir.bmp\\file", false},
+      {"dir.x/file", false}, {"Bin\\a.b\\c.TGA", true}, {"x.bmp.txt", false}, {"", false}};
   for (auto c : cases) EXPECT_EQ(ImageIsSupported(c.name), c.supported) << c.name;
 }
 
@@ -252,7 +256,12 @@ TEST_F(ImageTest, BitmapTrueColourRowsAreBottomUp) {
 }
 
 TEST_F(ImageTest, BitmapIndexedDepthsUseTheColourTable) {
-  struct { uint16_t bits; uint32_t used; bytes row; std::vector<uint32_t> expected; } cases[] = {
+  struct {
+    uint16_t bits;
+    uint32_t used;
+    bytes row;
+    std::vector<uint32_t> expected;
+  } cases[] = {
       {1, 0, {0b10110000}, {0xB, 0xA, 0xB, 0xB}},
       {2, 0, {0b11100100}, {0xD, 0xC, 0xB, 0xA}},
       {4, 0, {0x0F, 0x3A}, {0xA, 0x19, 0xD, 0x14}},
@@ -355,7 +364,10 @@ TEST_F(ImageTest, UndecodableBitmapsBecomeThePlaceholder) {
   tableShort.coloursUsed = 100000;
   std::string badMagic = file;
   badMagic[0] = 'X';
-  struct { const char* what; std::string bytes; } cases[] = {
+  struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
       {"run-length compression", Bitmap(rle)},
       {"bad magic", badMagic},
       {"header cut short", file.substr(0, 30)},
@@ -593,7 +605,10 @@ TEST_F(ImageTest, PcxLayouts) {
 }
 
 TEST_F(ImageTest, UndecodablePcxFilesBecomeThePlaceholder) {
-  struct { const char* what; std::string bytes; } cases[] = {
+  struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
       {"four planes", Pcx(5, 8, 4, 2, 1, 2, bytes(8, 1))},
       {"three planes of one bit", Pcx(5, 1, 3, 8, 1, 1, bytes(3, 1))},
       {"data ends before the last row", Pcx(5, 8, 3, 2, 3, 2, bytes(6, 1))},
@@ -643,7 +658,10 @@ TEST_F(ImageTest, TargaPixelsInFileOrder) {
 }
 
 TEST_F(ImageTest, UndecodableTargaFilesBecomeThePlaceholder) {
-  struct { const char* what; std::string bytes; } cases[] = {
+  struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
       {"colour-mapped type", Tga(1, 1, 1, 8, {0})},
       {"grey type", Tga(3, 1, 1, 8, {0})},
       {"header cut short", Tga(2, 1, 1, 24, {}).substr(0, 10)},

@@ -23,9 +23,9 @@ struct jpegSpec {
   std::vector<int> v = {1, 1, 1};
   std::vector<int> value = {128, 128, 128};
   std::vector<int> ids = {1, 2, 3};
-  int restart = 0;        // restart interval in MCUs
-  bool wide = false;      // 16-bit quantisation table
-  int quant = 8;          // the DC quantiser: sample = 128 + dc * quant / 8
+  int restart = 0;    // restart interval in MCUs
+  bool wide = false;  // 16-bit quantisation table
+  int quant = 8;      // the DC quantiser: sample = 128 + dc * quant / 8
   int frameMarker = 0xC0;
   bool restartMarkers = true;  // false: leave the markers out
 };
@@ -94,7 +94,7 @@ std::string Jpeg(const jpegSpec& s) {
     dqt += char(q & 0xFF);
   }
   out += Segment(0xDB, dqt);
-  std::string sof{char(8), char(s.height >> 8), char(s.height & 0xFF), char(s.width >> 8), char(s.width & 0xFF),
+  std::string sof{char(8),    char(s.height >> 8), char(s.height & 0xFF), char(s.width >> 8), char(s.width & 0xFF),
                   char(count)};
   for (size_t c = 0; c < count; ++c) sof += {char(s.ids[c]), char(s.h[c] << 4 | s.v[c]), char(0)};
   out += Segment(s.frameMarker, sof);
@@ -147,7 +147,10 @@ int CountColour(const imageData& f, uint32_t colour) {
 TEST_F(JpegTest, ColourEquationsRoundHalvesToEvenAndClamp) {
   // B = Y + 1.772 * (3 - 128) = Y - 221.5 exactly: 28.5 and 29.5 round to 28
   // and 30. R and G: Y + 1.402 * (50 - 128) clamps to 0 and so on.
-  struct { int y, cb, cr; uint32_t rgb; } cases[] = {
+  struct {
+    int y, cb, cr;
+    uint32_t rgb;
+  } cases[] = {
       {250, 3, 128, 0xFAFF1C},  {251, 3, 128, 0xFBFF1E}, {128, 128, 128, 0x808080},
       {100, 200, 50, 0x0083E4}, {0, 0, 255, 0xB20000},   {255, 255, 0, 0x4CFFFF},
   };
@@ -157,16 +160,18 @@ TEST_F(JpegTest, ColourEquationsRoundHalvesToEvenAndClamp) {
     imageLink image = LoadJpeg(Jpeg(s));
     ASSERT_EQ(image->width, 16);
     EXPECT_EQ(image->bitsPerPixel, 24);
-    EXPECT_EQ(CountColour(*image, c.rgb), 256) << c.y << " " << c.cb << " " << c.cr << " gave " << std::hex
-                                              << image->pixels[0];
+    EXPECT_EQ(CountColour(*image, c.rgb), 256)
+        << c.y << " " << c.cb << " " << c.cr << " gave " << std::hex << image->pixels[0];
   }
 }
 
 TEST_F(JpegTest, SamplingLayoutsWithRestartIntervalsDecodeCompletelyAtTheirDeclaredSize) {
-  struct { std::vector<int> h, v; int width, height, restart; } cases[] = {
-      {{1, 1, 1}, {1, 1, 1}, 17, 9, 0},  {{2, 1, 1}, {1, 1, 1}, 33, 8, 1},
-      {{2, 1, 1}, {2, 1, 1}, 35, 21, 1}, {{2, 1, 1}, {2, 1, 1}, 48, 40, 4},
-      {{1, 2, 1}, {1, 1, 2}, 20, 20, 3},
+  struct {
+    std::vector<int> h, v;
+    int width, height, restart;
+  } cases[] = {
+      {{1, 1, 1}, {1, 1, 1}, 17, 9, 0},  {{2, 1, 1}, {1, 1, 1}, 33, 8, 1},  {{2, 1, 1}, {2, 1, 1}, 35, 21, 1},
+      {{2, 1, 1}, {2, 1, 1}, 48, 40, 4}, {{1, 2, 1}, {1, 1, 2}, 20, 20, 3},
   };
   for (auto& c : cases) {
     jpegSpec s;
@@ -214,7 +219,10 @@ TEST_F(JpegTest, FilesOutsideTheSubsetGiveNoPixels) {
   huge.height = 60000;
   std::string arithmetic = Jpeg({});
   arithmetic.insert(2, Segment(0xCC, std::string(2, '\0')));
-  struct { const char* what; std::string bytes; } cases[] = {
+  struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
       {"progressive", Jpeg(progressive)},
       {"four components", Jpeg(four)},
       {"huge size, little data", Jpeg(huge)},

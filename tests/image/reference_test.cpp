@@ -70,8 +70,8 @@ class ReferenceTest : public test::ImageFolderTest {
 
   // Compares a decoded frame with RGBA reference bytes: colour everywhere
   // (or only where the reference is opaque), alpha when asked.
-  void ExpectSame(const imageData& f, const std::string& ref, bool alpha, bool colourWhereOpaqueOnly,
-                  int tolerance, const std::string& what) {
+  void ExpectSame(const imageData& f, const std::string& ref, bool alpha, bool colourWhereOpaqueOnly, int tolerance,
+                  const std::string& what) {
     ASSERT_EQ(ref.size(), f.pixels.size() * 4) << what;
     int worst = 0, differing = 0;
     for (size_t i = 0; i < f.pixels.size(); ++i) {
@@ -98,8 +98,8 @@ struct magickCase {
 TEST_F(ReferenceTest, MagickFilesDecodeExactly) {
   const std::vector<std::string> rose = {"rose:"};
   const std::vector<std::string> wizard = {"wizard:", "-resize", "67x83!"};
-  const std::vector<std::string> alphaRose = {"rose:", "(", "+clone", "-fx", "i/w", ")", "-alpha", "off",
-                                              "-compose", "copy_opacity", "-composite"};
+  const std::vector<std::string> alphaRose = {"rose:",  "(",   "+clone",   "-fx",          "i/w",       ")",
+                                              "-alpha", "off", "-compose", "copy_opacity", "-composite"};
   auto with = [](std::vector<std::string> base, std::vector<std::string> more) {
     base.insert(base.end(), more.begin(), more.end());
     return base;
@@ -137,8 +137,8 @@ TEST_F(ReferenceTest, MagickFilesDecodeExactly) {
 }
 
 TEST_F(ReferenceTest, MagickIconWithSeveralPictures) {
-  RunTool({"convert", "rose:", "(", "+clone", "-resize", "32x21!", ")", "(", "+clone", "-resize", "16x16!",
-           "-colors", "16", ")", Path("three.ico")});
+  RunTool({"convert", "rose:", "(", "+clone", "-resize", "32x21!", ")", "(", "+clone", "-resize", "16x16!", "-colors",
+           "16", ")", Path("three.ico")});
   imageLink image;
   ImageLoad("three.ico", image);
   ASSERT_EQ(test::ChainLength(image), 3);
@@ -261,9 +261,11 @@ TEST_F(ReferenceTest, RowByRowDecodingGivesTheFramePixels) {
     damaged[damaged.size() * 2 / 3] = char(0xFF);  // a marker in the middle of the data
     std::string zeroed = whole;
     std::fill(zeroed.begin() + std::ptrdiff_t(zeroed.size() / 2), zeroed.end() - 2, char(0));
-    const std::pair<const char*, std::string> files[] = {
-        {"whole", whole}, {"cut", whole.substr(0, whole.size() * 3 / 4)}, {"damaged", damaged},
-        {"zeroed", zeroed}, {"headers only", whole.substr(0, whole.find("\xFF\xDA"))}};
+    const std::pair<const char*, std::string> files[] = {{"whole", whole},
+                                                         {"cut", whole.substr(0, whole.size() * 3 / 4)},
+                                                         {"damaged", damaged},
+                                                         {"zeroed", zeroed},
+                                                         {"headers only", whole.substr(0, whole.find("\xFF\xDA"))}};
     for (const auto& [what, bytes] : files) {
       const std::string label = std::string(c.name) + " " + what;
       std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -287,8 +289,9 @@ TEST_F(ReferenceTest, RowByRowDecodingGivesTheFramePixels) {
     }
     // A reader that stops is not called again.
     int calls = 0;
-    ImageDecodeJPEGRows(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(whole.data()), whole.size()),
-                        {[](int32_t, int32_t) { return true; }, [&](std::span<const uint32_t>) { return ++calls, false; }});
+    ImageDecodeJPEGRows(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(whole.data()), whole.size()),
+        {[](int32_t, int32_t) { return true; }, [&](std::span<const uint32_t>) { return ++calls, false; }});
     EXPECT_EQ(calls, 1) << c.name;
   }
   // The toolkit writes the frame's pixels.
@@ -327,7 +330,8 @@ TEST_F(ReferenceTest, SixteenBitQuantisationTablesMatchDjpeg) {
   int worst = 0;
   for (size_t i = 0; i < image->pixels.size(); ++i)
     for (int k = 0; k < 3; ++k)
-      worst = std::max(worst, std::abs(int(image->pixels[i] >> (16 - 8 * k) & 255) - int(uint8_t(ref.data[3 * i + size_t(k)]))));
+      worst = std::max(
+          worst, std::abs(int(image->pixels[i] >> (16 - 8 * k) & 255) - int(uint8_t(ref.data[3 * i + size_t(k)]))));
   EXPECT_LE(worst, 2);
 }
 

@@ -74,8 +74,8 @@ TEST(ImageRefusals, AFileCutAtAnyLengthShowsAsTheWholeFileOrTellsWhy) {
   Tool(folder, "rose.ppm", rose);
   const std::string small = Tool(folder, "small.ico", with(rose, {"-resize", "9x7!", "-colors", "8"}));
   const std::string large = Tool(folder, "large.ico", rose);
-  test::runResult jpeg = test::Run({cjpeg, "-sample", "2x2", "-restart", "1", "-outfile", folder + "restart.jpg",
-                                    folder + "rose.ppm"});
+  test::runResult jpeg =
+      test::Run({cjpeg, "-sample", "2x2", "-restart", "1", "-outfile", folder + "restart.jpg", folder + "rose.ppm"});
   EXPECT_EQ(jpeg.status, 0) << jpeg.err;
   struct cutCase {
     std::string name, bytes;

@@ -23,11 +23,27 @@ class CodesTest : public ::testing::Test {
 TEST_F(CodesTest, FixedCodesHaveTheirNames) {
   Start({});
   const std::map<inputCode, std::string> names = {
-      {1, "1"},         {10, "0"},          {11, "A"},           {19, "\\"},         {26, "Context Menu"},
-      {34, "Enter"},    {61, "F24"},        {72, "Num Lock"},    {83, "Numpad Enter"}, {86, "Numpad ."},
-      {96, "'"},        {107, "`"},         {113, "Z"},          {114, "Mouse Left Button"},
-      {118, "Mouse Button 5"},              {119, "Mouse Down"}, {122, "Mouse Scroll Left"},
-      {125, "Mouse Scroll Up"},             {126, "Mouse Up"},   {0, ""},            {-3, ""},
+      {1, "1"},
+      {10, "0"},
+      {11, "A"},
+      {19, "\\"},
+      {26, "Context Menu"},
+      {34, "Enter"},
+      {61, "F24"},
+      {72, "Num Lock"},
+      {83, "Numpad Enter"},
+      {86, "Numpad ."},
+      {96, "'"},
+      {107, "`"},
+      {113, "Z"},
+      {114, "Mouse Left Button"},
+      {118, "Mouse Button 5"},
+      {119, "Mouse Down"},
+      {122, "Mouse Scroll Left"},
+      {125, "Mouse Scroll Up"},
+      {126, "Mouse Up"},
+      {0, ""},
+      {-3, ""},
       {127, ""},
   };
   for (const auto& [code, name] : names) EXPECT_EQ(InputCodeName(code), name) << code;
@@ -37,14 +53,14 @@ TEST_F(CodesTest, KeysGiveTheCodesThatNameThem) {
   Start({});
   // Keys by USB HID usage id, as the platform reports them.
   const std::map<int32_t, inputCode> keys = {
-      {4, 11},    {29, 113},  {30, 1},    {39, 10},   {40, 34},   {88, 83},   // A, Z, 1, 0, Enter, Numpad Enter
-      {225, 101}, {229, 102}, {224, 27},  {228, 28},  {226, 12},  {230, 13},  // Shift, Control, Alt: left, right
-      {89, 73},   {98, 82},   {99, 86},   {84, 88},   {85, 85},   {86, 84},   // keypad 1, 0, ., /, *, -
-      {87, 87},   {83, 72},                                                   // keypad +, Num Lock
-      {73, 66},   {76, 31},   {74, 64},   {77, 33},   {75, 92},   {78, 91},   // navigation block
-      {79, 16},   {80, 15},   {81, 14},   {82, 17},                           // arrows
-      {101, 26},  {104, 50},  {115, 61},  {53, 107},  {49, 19},   {72, 93},   // menu, F13, F24, `, \, Pause
-      {70, 0},    {227, 0},   {231, 0},   {0, 0},     {255, 0},   {-1, 0},    // Print Screen, GUI keys, none
+      {4, 11},    {29, 113},  {30, 1},   {39, 10},  {40, 34},  {88, 83},   // A, Z, 1, 0, Enter, Numpad Enter
+      {225, 101}, {229, 102}, {224, 27}, {228, 28}, {226, 12}, {230, 13},  // Shift, Control, Alt: left, right
+      {89, 73},   {98, 82},   {99, 86},  {84, 88},  {85, 85},  {86, 84},   // keypad 1, 0, ., /, *, -
+      {87, 87},   {83, 72},                                                // keypad +, Num Lock
+      {73, 66},   {76, 31},   {74, 64},  {77, 33},  {75, 92},  {78, 91},   // navigation block
+      {79, 16},   {80, 15},   {81, 14},  {82, 17},                         // arrows
+      {101, 26},  {104, 50},  {115, 61}, {53, 107}, {49, 19},  {72, 93},   // menu, F13, F24, `, \, Pause
+      {70, 0},    {227, 0},   {231, 0},  {0, 0},    {255, 0},  {-1, 0},    // Print Screen, GUI keys, none
   };
   for (const auto& [usage, code] : keys) EXPECT_EQ(InputKeyCode(usage), code) << "usage " << usage;
 }
@@ -84,8 +100,8 @@ TEST_F(CodesTest, JoysticksGiveCodesOnlyForTheirControls) {
     inputCode code;
   };
   const testCase cases[] = {
-      {0, 1, 127},  {0, 10, 136}, {0, 11, -1}, {0, 33, -1},  {0, 34, -1},   {0, 40, 166}, {0, 43, 169},
-      {0, 44, -1},  {0, 45, -1},  {0, 0, -1},  {0, 46, -1},  {1, 4, 175},   {1, 5, -1},   {1, 33, 204},
+      {0, 1, 127},  {0, 10, 136}, {0, 11, -1},  {0, 33, -1}, {0, 34, -1}, {0, 40, 166}, {0, 43, 169},
+      {0, 44, -1},  {0, 45, -1},  {0, 0, -1},   {0, 46, -1}, {1, 4, 175}, {1, 5, -1},   {1, 33, 204},
       {1, 34, 205}, {1, 39, 210}, {1, 45, 216}, {2, 1, -1},  {-1, 1, -1},
   };
   for (const testCase& c : cases)

@@ -71,8 +71,7 @@ TEST_F(ControlSetTest, MenuControlsHaveTheirDefaults) {
   EXPECT_EQ(InputControlSetFind("menu controls"), 1);
   EXPECT_EQ(InputControlSetActive(), -1);
   ASSERT_EQ(InputActionCount(menu), 6);
-  const char* names[] = {"Scroll Up", "Scroll Down", "Exit", "Select Item", "Select Item Secondary",
-                         "Show Hotspots"};
+  const char* names[] = {"Scroll Up", "Scroll Down", "Exit", "Select Item", "Select Item Secondary", "Show Hotspots"};
   for (int32_t i = 0; i < 6; ++i) {
     EXPECT_EQ(InputControlSetGetAction(menu, i), i + 1);
     EXPECT_EQ(InputActionGetName(i + 1), names[i]);
@@ -182,20 +181,44 @@ TEST_F(ControlSetTest, RebindingSwapsOrRefusesAndNeverLeavesAnActionWithoutItsKe
   };
   const std::vector<inputCode> exit{kEscape}, select{kMouseLeft, kEnter}, secondary{kMouseRight}, shot{kP};
   const rebindCase cases[] = {
-      {"Screenshot to Escape: Exit takes P", kShot, kEscape, result::kSwapped, {{kP}, select, secondary, {kEscape}},
-       kExit, kP},
-      {"Exit to Enter: Select Item takes Escape where it had Enter, its mouse button stays", kExit, kEnter,
-       result::kSwapped, {{kEnter}, {kMouseLeft, kEscape}, secondary, shot}, kSelect, kEscape},
-      {"a free key replaces the action's key and keeps its mouse button", kSelect, kA, result::kBound,
-       {exit, {kMouseLeft, kA}, secondary, shot}, -1, 0},
-      {"an action with no key to give cannot take Exit's only key", kSecondary, kEscape, result::kRefusedNoSwap,
-       {exit, select, secondary, shot}, kExit, 0},
+      {"Screenshot to Escape: Exit takes P",
+       kShot,
+       kEscape,
+       result::kSwapped,
+       {{kP}, select, secondary, {kEscape}},
+       kExit,
+       kP},
+      {"Exit to Enter: Select Item takes Escape where it had Enter, its mouse button stays",
+       kExit,
+       kEnter,
+       result::kSwapped,
+       {{kEnter}, {kMouseLeft, kEscape}, secondary, shot},
+       kSelect,
+       kEscape},
+      {"a free key replaces the action's key and keeps its mouse button",
+       kSelect,
+       kA,
+       result::kBound,
+       {exit, {kMouseLeft, kA}, secondary, shot},
+       -1,
+       0},
+      {"an action with no key to give cannot take Exit's only key",
+       kSecondary,
+       kEscape,
+       result::kRefusedNoSwap,
+       {exit, select, secondary, shot},
+       kExit,
+       0},
       {"its own key again", kExit, kEscape, result::kUnchanged, {exit, select, secondary, shot}, -1, 0},
       {"Alt belongs to the system", kShot, kLeftAlt, result::kRefusedCode, {exit, select, secondary, shot}, -1, 0},
       {"a lock key", kExit, kCapsLock, result::kRefusedCode, {exit, select, secondary, shot}, -1, 0},
-      {"the mouse button that clicks", kShot, kMouseLeft, result::kRefusedCode, {exit, select, secondary, shot}, -1,
-       0},
-      {"a joystick that is not there", kExit, kNoJoystick, result::kRefusedCode, {exit, select, secondary, shot}, -1,
+      {"the mouse button that clicks", kShot, kMouseLeft, result::kRefusedCode, {exit, select, secondary, shot}, -1, 0},
+      {"a joystick that is not there",
+       kExit,
+       kNoJoystick,
+       result::kRefusedCode,
+       {exit, select, secondary, shot},
+       -1,
        0},
       {"no code", kExit, 0, result::kRefusedCode, {exit, select, secondary, shot}, -1, 0},
   };
@@ -230,7 +253,7 @@ TEST_F(ControlSetTest, ScalesApplyToActionEvents) {
   InputFeed(menu, 36, 100);
   InputFeed(menu, 11, 100);
   InputFeed(menu, 11, 0);
-  InputFeed(menu, 11, 33);  // truncated toward zero
+  InputFeed(menu, 11, 33);   // truncated toward zero
   InputFeed(menu, 12, 100);  // no action
   EXPECT_EQ(Events(InputActionEventsGet(menu, false)),
             (std::vector<event>{{3, 100}, {look, 50}, {look, 0}, {look, 16}}));
@@ -315,9 +338,16 @@ TEST_F(ControlSetTest, MouseMessagesGiveButtonsMotionAndWheels) {
     InputReadMessage(Button(button, false));
   }
   InputReadMessage(Button(6, true));
-  EXPECT_EQ(Events(InputRawEventsTake(menu)), (std::vector<event>{{114, 100}, {114, 0}, {115, 100}, {115, 0},
-                                                                  {116, 100}, {116, 0}, {117, 100}, {117, 0},
-                                                                  {118, 100}, {118, 0}}));
+  EXPECT_EQ(Events(InputRawEventsTake(menu)), (std::vector<event>{{114, 100},
+                                                                  {114, 0},
+                                                                  {115, 100},
+                                                                  {115, 0},
+                                                                  {116, 100},
+                                                                  {116, 0},
+                                                                  {117, 100},
+                                                                  {117, 0},
+                                                                  {118, 100},
+                                                                  {118, 0}}));
   EXPECT_EQ(Events(InputActionEventsGet(menu, true)), (std::vector<event>{{4, 100}, {4, 0}, {5, 100}, {5, 0}}));
 
   InputReadMessage(Wheel(0, 1));
@@ -355,13 +385,13 @@ TEST_F(ControlSetTest, KeysDriveThePointerWithinTheDisplay) {
   EXPECT_EQ(InputPointerGet(set).x, 400) << "starts at the centre of the display";
   EXPECT_EQ(InputPointerGet(menu).display, id) << "sets without a display take the first one";
   InputPointerBind(set, 3, 121, 100);
-  InputPointerBind(set, 3, 16, 100);   // Right Arrow
-  InputPointerBind(set, 2, 15, 50);    // Left Arrow
-  InputPointerBind(set, 4, 17, 100);   // Up Arrow
-  InputPointerBind(set, 4, 16, 30);    // already right: moves to up
-  InputPointerBind(set, 4, 16, 30);    // same direction again: kept
-  InputPointerBind(set, 3, 16, 100);   // back to right at full scale
-  InputPointerBind(set, 0, 16, 100);   // no such direction
+  InputPointerBind(set, 3, 16, 100);  // Right Arrow
+  InputPointerBind(set, 2, 15, 50);   // Left Arrow
+  InputPointerBind(set, 4, 17, 100);  // Up Arrow
+  InputPointerBind(set, 4, 16, 30);   // already right: moves to up
+  InputPointerBind(set, 4, 16, 30);   // same direction again: kept
+  InputPointerBind(set, 3, 16, 100);  // back to right at full scale
+  InputPointerBind(set, 0, 16, 100);  // no such direction
   InputControlSetActivate(set);
   InputReadMessage(Motion(790, 10, window));
   EXPECT_EQ(InputPointerGet(set).x, 790);

@@ -116,12 +116,12 @@ TEST_F(JoystickTest, ButtonsGiveOnePressAndOneReleaseOnTheirCodes) {
   InputReadMessage(Button(7, 10, true));
   InputReadMessage(Button(7, 11, true));  // past its buttons
   InputReadMessage(Button(7, -1, true));
-  InputReadMessage(Button(8, 0, true));   // no such joystick
+  InputReadMessage(Button(8, 0, true));  // no such joystick
   InputReadMessage(Button(-1, 0, true));
   EXPECT_EQ(Events(InputRawEventsTake(menu)), (std::vector<event>{{127, 100}, {127, 0}, {137, 100}}));
   EXPECT_EQ(InputValueGet(menu, 137), 100);
-  EXPECT_EQ(seen, (std::vector<std::string>{"127 Button 1 (Pad) 100", "127 Button 1 (Pad) 0",
-                                            "137 Button 11 (Pad) 100"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"127 Button 1 (Pad) 100", "127 Button 1 (Pad) 0", "137 Button 11 (Pad) 100"}));
 }
 
 struct axisCase {
@@ -160,10 +160,9 @@ TEST_F(JoystickTest, AStickSweptAcrossReleasesOneDirectionBeforeThePushOfTheOthe
   InputReadMessage(Axis(3, 0, -32768));
   InputReadMessage(Axis(3, 0, 32767));
   InputReadMessage(Axis(3, 0, 100));
-  EXPECT_EQ(Events(InputRawEventsTake(menu)), (std::vector<event>{{Code(0, kXLeft), 100},
-                                                                  {Code(0, kXLeft), 0},
-                                                                  {Code(0, kXRight), 100},
-                                                                  {Code(0, kXRight), 0}}));
+  EXPECT_EQ(Events(InputRawEventsTake(menu)),
+            (std::vector<event>{
+                {Code(0, kXLeft), 100}, {Code(0, kXLeft), 0}, {Code(0, kXRight), 100}, {Code(0, kXRight), 0}}));
   // The Z axis is bound to scrolling: a trigger pulled scrolls down.
   InputReadMessage(Axis(3, 2, 32767));
   EXPECT_EQ(Events(InputActionEventsGet(menu, true)),
@@ -189,13 +188,13 @@ struct hatCase {
 
 TEST_F(JoystickTest, TheHatIsPushedAnyWayAndImpossiblePositionsCancelOut) {
   const hatCase cases[] = {
-      {1, 100, false},   // up
-      {3, 100, false},   // up and right
-      {5, 0, true},      // up and down
-      {10, 0, true},     // left and right
-      {15, 0, true},     // all four
-      {13, 100, true},   // up, down, left: left stays
-      {0x31, 100, true}, // up with unknown bits
+      {1, 100, false},    // up
+      {3, 100, false},    // up and right
+      {5, 0, true},       // up and down
+      {10, 0, true},      // left and right
+      {15, 0, true},      // all four
+      {13, 100, true},    // up, down, left: left stays
+      {0x31, 100, true},  // up with unknown bits
       {-1, 0, true},
   };
   for (const hatCase& c : cases) {
@@ -237,11 +236,9 @@ TEST_F(JoystickTest, TwoPadsAtOnceKeepTheirOwnCodes) {
   InputReadMessage(Axis(9, 0, 32767));
   InputReadMessage(Button(4, 0, false));
   InputReadMessage(Button(9, 0, false));
-  EXPECT_EQ(Events(InputRawEventsTake(menu)), (std::vector<event>{{Code(1, 1), 100},
-                                                                  {Code(0, 1), 100},
-                                                                  {Code(1, kXRight), 100},
-                                                                  {Code(0, 1), 0},
-                                                                  {Code(1, 1), 0}}));
+  EXPECT_EQ(Events(InputRawEventsTake(menu)),
+            (std::vector<event>{
+                {Code(1, 1), 100}, {Code(0, 1), 100}, {Code(1, kXRight), 100}, {Code(0, 1), 0}, {Code(1, 1), 0}}));
   const int32_t select = InputActionFind(menu, "Select Item");
   EXPECT_EQ(Events(InputActionEventsGet(menu, true)),
             (std::vector<event>{{select, 100}, {select, 100}, {select, 0}, {select, 0}}));
@@ -297,7 +294,8 @@ TEST_F(JoystickTest, APadPulledOutReleasesWhatItHeldAndStops) {
             (std::vector<event>{{Code(0, 2), 0}, {Code(0, kHat), 0}, {Code(0, kYDown), 0}}));
   EXPECT_EQ(Events(InputActionEventsGet(menu, true)),
             (std::vector<event>{{InputActionFind(menu, "Select Item Secondary"), 0}}));
-  EXPECT_EQ(LogCount("InputReadMessage - Joystick 1 \"Pad\" was disconnected; the 3 controls it held were released."), 1);
+  EXPECT_EQ(LogCount("InputReadMessage - Joystick 1 \"Pad\" was disconnected; the 3 controls it held were released."),
+            1);
   InputReadMessage(Button(1, 0, true));  // late messages of the gone pad
   InputReadMessage(Pad(platformEventType::JoystickRemoved, 1, 0));
   EXPECT_TRUE(InputRawEventsTake(menu).empty());
@@ -491,7 +489,8 @@ TEST_F(VirtualJoystickTest, APadAtStartDrivesThePointerAndSelects) {
   EXPECT_LT(InputPointerGet(menu).y, 400 - 50);
   ASSERT_TRUE(PlatformVirtualJoystickButton(pad, 0, true));
   Pump();
-  EXPECT_EQ(Events(InputActionEventsGet(menu, true)), (std::vector<event>{{InputActionFind(menu, "Select Item"), 100}}));
+  EXPECT_EQ(Events(InputActionEventsGet(menu, true)),
+            (std::vector<event>{{InputActionFind(menu, "Select Item"), 100}}));
 }
 
 TEST_F(VirtualJoystickTest, APlainJoystickWithFortyButtonsAndImpossibleHats) {

@@ -135,7 +135,8 @@ TEST_F(XInputTest, AScaledFullScreenMapsThePointerToGamePixels) {
   struct testCase {
     int screenX, screenY, x, y;
   };
-  const testCase cases[] = {{960, 540, 640, 400}, {96, 0, 0, 0}, {1823, 1079, 1279, 799}, {5, 5, 0, 3}, {1915, 500, 1279, 370}};
+  const testCase cases[] = {
+      {960, 540, 640, 400}, {96, 0, 0, 0}, {1823, 1079, 1279, 799}, {5, 5, 0, 3}, {1915, 500, 1279, 370}};
   for (const testCase& c : cases) {
     Xdotool({"mousemove", std::to_string(c.screenX), std::to_string(c.screenY)});
     Pump();

@@ -25,10 +25,9 @@ code PlayListener(int32_t version = 11) {
 TEST_F(ScriptCodeTest, ListenerSeesCodeAndUpperCasedName) {
   code c = PlayListener();
   // The example's bytes, offset for offset.
-  const std::vector<uint8_t> example = {
-      0x00, 0x4C, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0xFC, 0xFF, 0xFF, 0xFF, 0x11, 0x00, 0x00, 0x00, 0x00, 0x4C,
-      0x01, 0x02, 0x00, 0x00, 0x00, 0x02, 0x04, 0x00, 0x50, 0x4C, 0x41, 0x59, 0x23, 0x00, 0x00, 0x00, 0x00, 0x1F,
-      0x00, 0x00, 0x00};
+  const std::vector<uint8_t> example = {0x00, 0x4C, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0xFC, 0xFF, 0xFF, 0xFF, 0x11,
+                                        0x00, 0x00, 0x00, 0x00, 0x4C, 0x01, 0x02, 0x00, 0x00, 0x00, 0x02, 0x04, 0x00,
+                                        0x50, 0x4C, 0x41, 0x59, 0x23, 0x00, 0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00};
   EXPECT_EQ(c.Bytes(), example);
   scriptId id = OpenCode(c, 1);
   ASSERT_NE(id, 0);
@@ -95,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
     Values, ScriptValueTest,
     ::testing::Values(
         valueCase{"TextMinusSuffix", [](code& c) { Arith(c, Text("walking"), kOpSubtract, Text("ing")); }, "text:walk"},
-        valueCase{"TextMinusInner", [](code& c) { Arith(c, Text("walking"), kOpSubtract, Text("al")); }, "text:walking"},
+        valueCase{"TextMinusInner", [](code& c) { Arith(c, Text("walking"), kOpSubtract, Text("al")); },
+                  "text:walking"},
         valueCase{"TextMinusCount", [](code& c) { Arith(c, Text("walking"), kOpSubtract, Int(2)); }, "text:walki"},
         valueCase{"TextMinusTooMany", [](code& c) { Arith(c, Text("walking"), kOpSubtract, Int(10)); }, "text:"},
         valueCase{"TextPlusInteger", [](code& c) { Arith(c, Text("n="), kOpAdd, Int(-7)); }, "text:n=-7"},
@@ -107,14 +107,17 @@ INSTANTIATE_TEST_SUITE_P(
         valueCase{"IntegerRemainderByZero", [](code& c) { Arith(c, Int(17), kOpRemainder, Int(0)); }, "int:0"},
         valueCase{"IntegerDivideTruncates", [](code& c) { Arith(c, Int(-7), kOpDivide, Int(2)); }, "int:-3"},
         valueCase{"RemainderSignOfB", [](code& c) { Arith(c, Int(-7), kOpRemainder, Int(2)); }, "int:-1"},
-        valueCase{"LowestByMinusOne", [](code& c) { Arith(c, Int(INT32_MIN), kOpDivide, Int(-1)); },
-                  "int:-2147483648"},
+        valueCase{"LowestByMinusOne", [](code& c) { Arith(c, Int(INT32_MIN), kOpDivide, Int(-1)); }, "int:-2147483648"},
         valueCase{"AddWraps", [](code& c) { Arith(c, Int(INT32_MAX), kOpAdd, Int(1)); }, "int:-2147483648"},
         valueCase{"MultiplyWraps", [](code& c) { Arith(c, Int(65536), kOpMultiply, Int(65536)); }, "int:0"},
         valueCase{"IntegerPlusText", [](code& c) { Arith(c, Int(5), kOpAdd, Text("-12")); }, "int:-7"},
         valueCase{"IntegerPlusBadText", [](code& c) { Arith(c, Int(5), kOpAdd, Text("12a")); }, "int:5"},
         valueCase{"IntegerPlusDash", [](code& c) { Arith(c, Int(5), kOpAdd, Text("-")); }, "int:5"},
-        valueCase{"IntegerAndOr", [](code& c) { Arith(c, Int(12), kOpAnd, Int(10)); c.Arith(kOpOr, Int(1), Slot(0)); },
+        valueCase{"IntegerAndOr",
+                  [](code& c) {
+                    Arith(c, Int(12), kOpAnd, Int(10));
+                    c.Arith(kOpOr, Int(1), Slot(0));
+                  },
                   "int:9"},
         valueCase{"BooleanAdd", [](code& c) { Arith(c, Bool(false), kOpAdd, Int(-1)); }, "bool:true"},
         valueCase{"BooleanAddToZero", [](code& c) { Arith(c, Bool(true), kOpAdd, Int(-1)); }, "bool:false"},
@@ -122,9 +125,24 @@ INSTANTIATE_TEST_SUITE_P(
         valueCase{"BooleanDivide", [](code& c) { Arith(c, Bool(true), kOpDivide, Int(3)); }, "bool:true"},
         valueCase{"BooleanAndText", [](code& c) { Arith(c, Bool(true), kOpAnd, Text("TrUe")); }, "bool:true"},
         valueCase{"MoveTakesType", [](code& c) { Arith(c, Int(3), kOpMove, Text("x")); }, "text:x"},
-        valueCase{"NotInteger", [](code& c) { c.Push(Int(0)); c.Not(Slot(0)); }, "int:-1"},
-        valueCase{"NotText", [](code& c) { c.Push(Text("true")); c.Not(Slot(0)); }, "text:FALSE"},
-        valueCase{"NotBoolean", [](code& c) { c.Push(Bool(false)); c.Not(Slot(0)); }, "bool:true"},
+        valueCase{"NotInteger",
+                  [](code& c) {
+                    c.Push(Int(0));
+                    c.Not(Slot(0));
+                  },
+                  "int:-1"},
+        valueCase{"NotText",
+                  [](code& c) {
+                    c.Push(Text("true"));
+                    c.Not(Slot(0));
+                  },
+                  "text:FALSE"},
+        valueCase{"NotBoolean",
+                  [](code& c) {
+                    c.Push(Bool(false));
+                    c.Not(Slot(0));
+                  },
+                  "bool:true"},
         valueCase{"TextFirstComparison", [](code& c) { Compares(c, Text("10"), kOpJumpLess, Int(9)); }, "bool:true"},
         valueCase{"IntegerFirstComparison", [](code& c) { Compares(c, Int(10), kOpJumpLess, Text("9")); },
                   "bool:false"},
@@ -160,9 +178,9 @@ TEST_F(ScriptCodeTest, CallReturnArgumentsAndLocals) {
   size_t callAt = size_t(c.Here()) + 1;
   c.Call(0).CallApp(0).Ret();
   int32_t f = c.Here();
-  c.Push(Arg(2));                          // local 0 := 5
-  c.Arith(kOpAdd, Arg(1), Local(0));       // local 0 := 12
-  c.Arith(kOpMove, Local(0), Arg(2));      // argument 2 := 12
+  c.Push(Arg(2));                      // local 0 := 5
+  c.Arith(kOpAdd, Arg(1), Local(0));   // local 0 := 12
+  c.Arith(kOpMove, Local(0), Arg(2));  // argument 2 := 12
   c.Pop().Ret();
   std::vector<uint8_t> bytes = c.Bytes();
   bytes[callAt] = uint8_t(f);
@@ -193,30 +211,44 @@ TEST_P(ScriptFailureTest, StopsTheThread) {
   EXPECT_FALSE(ScriptIsWaiting(id));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, ScriptFailureTest,
-    ::testing::Values(
-        failCase{"PopOnEmptyStack", [](code& c) { c.Pop(); }},
-        failCase{"BooleanByteTwo", [](code& c) { c.Raw({kOpPush, 1, 2}); }},
-        failCase{"UnknownLiteralType", [](code& c) { c.Raw({kOpPush, 3, 0, 0, 0, 0}); }},
-        failCase{"TextPastTheEnd", [](code& c) { c.Raw({kOpPush, 2, 0xFF, 0x00, 'a'}); }},
-        failCase{"JumpOutOfRange", [](code& c) { c.Jump(100000); }},
-        failCase{"JumpNegative", [](code& c) { c.Jump(-1); }},
-        failCase{"CompareAddressOutOfRange",
-                 [](code& c) { c.Compare(kOpJumpNotEqual, Int(1), Int(1), 5000); }},
-        failCase{"SlotOutOfRange", [](code& c) { c.Push(Slot(3)); }},
-        failCase{"ArgumentBelowStack", [](code& c) { c.Push(Arg(1)); }},
-        failCase{"WriteToLiteral", [](code& c) { c.Push(Int(1)); c.Arith(kOpAdd, Int(1), Int(0)); }},
-        failCase{"NotOnLiteral", [](code& c) { c.Raw({kOpNot, 0, 1, 0, 0, 0}); }},
-        failCase{"Instruction2", [](code& c) { c.Op(2); }},
-        failCase{"Instruction9", [](code& c) { c.Op(9); }},
-        failCase{"Instruction27", [](code& c) { c.Op(27); }},
-        failCase{"Instruction30", [](code& c) { c.Op(30); }},
-        failCase{"Instruction38", [](code& c) { c.Op(38); }},
-        failCase{"Instruction63", [](code& c) { c.Op(63); }},
-        failCase{"AppRoutineBeyondNames", [](code& c) { c.CallApp(1); }},
-        failCase{"ObjectIndexOutOfRange", [](code& c) { c.Get(0, 0); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Failures, ScriptFailureTest,
+                         ::testing::Values(failCase{"PopOnEmptyStack", [](code& c) { c.Pop(); }},
+                                           failCase{"BooleanByteTwo",
+                                                    [](code& c) {
+                                                      c.Raw({kOpPush, 1, 2});
+                                                    }},
+                                           failCase{"UnknownLiteralType",
+                                                    [](code& c) {
+                                                      c.Raw({kOpPush, 3, 0, 0, 0, 0});
+                                                    }},
+                                           failCase{"TextPastTheEnd",
+                                                    [](code& c) {
+                                                      c.Raw({kOpPush, 2, 0xFF, 0x00, 'a'});
+                                                    }},
+                                           failCase{"JumpOutOfRange", [](code& c) { c.Jump(100000); }},
+                                           failCase{"JumpNegative", [](code& c) { c.Jump(-1); }},
+                                           failCase{"CompareAddressOutOfRange",
+                                                    [](code& c) { c.Compare(kOpJumpNotEqual, Int(1), Int(1), 5000); }},
+                                           failCase{"SlotOutOfRange", [](code& c) { c.Push(Slot(3)); }},
+                                           failCase{"ArgumentBelowStack", [](code& c) { c.Push(Arg(1)); }},
+                                           failCase{"WriteToLiteral",
+                                                    [](code& c) {
+                                                      c.Push(Int(1));
+                                                      c.Arith(kOpAdd, Int(1), Int(0));
+                                                    }},
+                                           failCase{"NotOnLiteral",
+                                                    [](code& c) {
+                                                      c.Raw({kOpNot, 0, 1, 0, 0, 0});
+                                                    }},
+                                           failCase{"Instruction2", [](code& c) { c.Op(2); }},
+                                           failCase{"Instruction9", [](code& c) { c.Op(9); }},
+                                           failCase{"Instruction27", [](code& c) { c.Op(27); }},
+                                           failCase{"Instruction30", [](code& c) { c.Op(30); }},
+                                           failCase{"Instruction38", [](code& c) { c.Op(38); }},
+                                           failCase{"Instruction63", [](code& c) { c.Op(63); }},
+                                           failCase{"AppRoutineBeyondNames", [](code& c) { c.CallApp(1); }},
+                                           failCase{"ObjectIndexOutOfRange", [](code& c) { c.Get(0, 0); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptCodeTest, OperandCutByTheEndOfCodeEndsTheRun) {
   code c;
@@ -312,7 +344,7 @@ TEST_F(ScriptCodeTest, ThreadsAreResumedByIdAcrossScripts) {
   int32_t forked = sb->threads[1]->id;
   ScriptThreadResume(a, forked);  // not a thread of a
   ScriptThreadResume(b, 9999);
-  ScriptThreadResume(b, -1);      // thread 0 is not paused
+  ScriptThreadResume(b, -1);  // thread 0 is not paused
   EXPECT_TRUE(probes.empty());
   ScriptThreadResume(b, forked);
   EXPECT_EQ(probes.size(), 1u);
@@ -492,118 +524,126 @@ std::string PowerOfTwo(int passes, int32_t modulus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Loops, ScriptLoopTest,
-    ::testing::Values(
-        loopCase{"CountsUp", [](code& c) { c.Push(Int(0)); Loop(c, Slot(0), Int(1000)); }, "int:1000"},
-        loopCase{"IntegerAgainstText",
-                 [](code& c) { c.Push(Int(0)).Push(Text("300")); Loop(c, Slot(0), Slot(1)); },
-                 "int:300 text:300"},
-        loopCase{"TextGrows",
-                 [](code& c) {
-                   c.Push(Int(0)).Push(Text(""));
-                   Loop(c, Slot(0), Int(200), [](code& b) { b.Arith(kOpAdd, Int(1), Slot(1)); });
-                 },
-                 "int:200 text:" + std::string(200, '1')},
-        loopCase{"SlotAddedToItself",
-                 [](code& c) {
-                   c.Push(Int(1)).Push(Int(0));
-                   Loop(c, Slot(1), Int(200), [](code& b) {
-                     b.Arith(kOpAdd, Slot(0), Slot(0));
-                     b.Arith(kOpRemainder, Int(1000007), Slot(0));
-                   });
-                 },
-                 PowerOfTwo(200, 1000007) + " int:200"},
-        loopCase{"BooleanToggles",
-                 [](code& c) {
-                   c.Push(Bool(true)).Push(Int(0));
-                   Loop(c, Slot(1), Int(301), [](code& b) { b.Arith(kOpSubtract, Int(1), Slot(0)); });
-                 },
-                 "bool:false int:301"},
-        loopCase{"TextLiteralInTheBody",
-                 [](code& c) {
-                   c.Push(Int(0)).Push(Int(0));
-                   Loop(c, Slot(0), Int(150), [](code& b) {
-                     b.Arith(kOpMove, Text("ab"), Slot(1));
-                     b.Arith(kOpAdd, Slot(0), Slot(1));
-                   });
-                 },
-                 "int:150 text:ab149"},
-        loopCase{"CallsWithArgumentsAndLocals", CallWithArguments, "int:200 int:59700"},
-        loopCase{"CallsRecursively", RecursiveCalls, "int:150 int:600"},
-        // The stack grows while the values pushed are its own slots.
-        loopCase{"PushesItsOwnSlots",
-                 [](code& c) {
-                   c.Push(Int(0)).Push(Text("walk")).Push(Bool(true));
-                   Loop(c, Slot(0), Int(200), [](code& b) { b.Push(Slot(1)).Push(Slot(2)).Push(Slot(0)); });
-                 },
-                 [] {
-                   std::string s = "int:200 text:walk bool:true";
-                   for (int i = 0; i < 200; ++i) s += " text:walk bool:true int:" + std::to_string(i);
-                   return s;
-                 }()},
-        loopCase{"PopsTextsItPushed",
-                 [](code& c) {
-                   c.Push(Int(0)).Push(Text("harbor"));
-                   Loop(c, Slot(0), Int(200), [](code& b) {
-                     b.Push(Slot(1)).Push(Slot(1));
-                     b.Arith(kOpAdd, Slot(0), Slot(3));
-                     b.Arith(kOpMove, Slot(3), Slot(1));
-                     b.Pop();
-                     b.Arith(kOpMove, Slot(2), Slot(1));
-                     b.Pop();
-                   });
-                 },
-                 "int:200 text:harbor"},
-        loopCase{"PushesOverwrittenSlots",
-                 [](code& c) {
-                   c.Push(Int(0)).Push(Int(0));
-                   Loop(c, Slot(0), Int(150), [](code& b) {
-                     b.Push(Text("long enough to leave the small buffer"));
-                     b.Arith(kOpMove, Int(2), Slot(2));
-                     b.Arith(kOpAdd, Slot(2), Slot(1));
-                     b.Pop().Push(Bool(false)).Push(Slot(2));
-                     b.Pop().Pop();
-                   });
-                 },
-                 "int:150 int:300"},
-        loopCase{"BodyLongerThanTheTable",
-                 [](code& c) {
-                   c.Push(Int(0));
-                   Loop(c, Slot(0), Int(300), [](code& b) {
-                     for (int i = 0; i < 700; ++i) b.Op(kOpNop);
-                   });
-                 },
-                 "int:300"},
-        loopCase{"EveryConditionAndOperation",
-                 [](code& c) {
-                   // slot 1 collects the comparisons that jumped, slot 2 mixes the operations.
-                   c.Push(Int(0)).Push(Int(0)).Push(Int(7));
-                   Loop(c, Slot(0), Int(256), [](code& b) {
-                     for (uint8_t op : {kOpJumpNotEqual, kOpJumpEqual, kOpJumpGreaterEqual, kOpJumpLess,
-                                        kOpJumpGreater, kOpJumpLessEqual}) {
-                       size_t to = b.Compare(op, Slot(0), Int(128));
-                       size_t over = size_t(b.Here()) + 1;
-                       b.Jump(0);
-                       b.Patch(to, b.Here());
-                       b.Arith(kOpAdd, Int(1), Slot(1));
-                       b.Patch(over, b.Here());
-                     }
-                     b.Arith(kOpMultiply, Int(31), Slot(2));
-                     b.Arith(kOpSubtract, Slot(0), Slot(2));
-                     b.Arith(kOpOr, Int(5), Slot(2));
-                     b.Arith(kOpAnd, Int(0x7FFFFF), Slot(2));
-                     b.Arith(kOpDivide, Int(3), Slot(2));
-                   });
-                 },
-                 [] {
-                   int32_t jumps = 0, mixed = 7;
-                   for (int32_t i = 0; i < 256; ++i) {
-                     jumps += (i != 128) + (i == 128) + (i >= 128) + (i < 128) + (i > 128) + (i <= 128);
-                     mixed = int32_t(uint32_t(mixed) * 31u);
-                     mixed = int32_t(uint32_t(mixed) - uint32_t(i));
-                     mixed = ((mixed | 5) & 0x7FFFFF) / 3;
-                   }
-                   return "int:256 int:" + std::to_string(jumps) + " int:" + std::to_string(mixed);
-                 }()}),
+    ::testing::Values(loopCase{"CountsUp",
+                               [](code& c) {
+                                 c.Push(Int(0));
+                                 Loop(c, Slot(0), Int(1000));
+                               },
+                               "int:1000"},
+                      loopCase{"IntegerAgainstText",
+                               [](code& c) {
+                                 c.Push(Int(0)).Push(Text("300"));
+                                 Loop(c, Slot(0), Slot(1));
+                               },
+                               "int:300 text:300"},
+                      loopCase{"TextGrows",
+                               [](code& c) {
+                                 c.Push(Int(0)).Push(Text(""));
+                                 Loop(c, Slot(0), Int(200), [](code& b) { b.Arith(kOpAdd, Int(1), Slot(1)); });
+                               },
+                               "int:200 text:" + std::string(200, '1')},
+                      loopCase{"SlotAddedToItself",
+                               [](code& c) {
+                                 c.Push(Int(1)).Push(Int(0));
+                                 Loop(c, Slot(1), Int(200), [](code& b) {
+                                   b.Arith(kOpAdd, Slot(0), Slot(0));
+                                   b.Arith(kOpRemainder, Int(1000007), Slot(0));
+                                 });
+                               },
+                               PowerOfTwo(200, 1000007) + " int:200"},
+                      loopCase{"BooleanToggles",
+                               [](code& c) {
+                                 c.Push(Bool(true)).Push(Int(0));
+                                 Loop(c, Slot(1), Int(301), [](code& b) { b.Arith(kOpSubtract, Int(1), Slot(0)); });
+                               },
+                               "bool:false int:301"},
+                      loopCase{"TextLiteralInTheBody",
+                               [](code& c) {
+                                 c.Push(Int(0)).Push(Int(0));
+                                 Loop(c, Slot(0), Int(150), [](code& b) {
+                                   b.Arith(kOpMove, Text("ab"), Slot(1));
+                                   b.Arith(kOpAdd, Slot(0), Slot(1));
+                                 });
+                               },
+                               "int:150 text:ab149"},
+                      loopCase{"CallsWithArgumentsAndLocals", CallWithArguments, "int:200 int:59700"},
+                      loopCase{"CallsRecursively", RecursiveCalls, "int:150 int:600"},
+                      // The stack grows while the values pushed are its own slots.
+                      loopCase{"PushesItsOwnSlots",
+                               [](code& c) {
+                                 c.Push(Int(0)).Push(Text("walk")).Push(Bool(true));
+                                 Loop(c, Slot(0), Int(200),
+                                      [](code& b) { b.Push(Slot(1)).Push(Slot(2)).Push(Slot(0)); });
+                               },
+                               [] {
+                                 std::string s = "int:200 text:walk bool:true";
+                                 for (int i = 0; i < 200; ++i) s += " text:walk bool:true int:" + std::to_string(i);
+                                 return s;
+                               }()},
+                      loopCase{"PopsTextsItPushed",
+                               [](code& c) {
+                                 c.Push(Int(0)).Push(Text("harbor"));
+                                 Loop(c, Slot(0), Int(200), [](code& b) {
+                                   b.Push(Slot(1)).Push(Slot(1));
+                                   b.Arith(kOpAdd, Slot(0), Slot(3));
+                                   b.Arith(kOpMove, Slot(3), Slot(1));
+                                   b.Pop();
+                                   b.Arith(kOpMove, Slot(2), Slot(1));
+                                   b.Pop();
+                                 });
+                               },
+                               "int:200 text:harbor"},
+                      loopCase{"PushesOverwrittenSlots",
+                               [](code& c) {
+                                 c.Push(Int(0)).Push(Int(0));
+                                 Loop(c, Slot(0), Int(150), [](code& b) {
+                                   b.Push(Text("long enough to leave the small buffer"));
+                                   b.Arith(kOpMove, Int(2), Slot(2));
+                                   b.Arith(kOpAdd, Slot(2), Slot(1));
+                                   b.Pop().Push(Bool(false)).Push(Slot(2));
+                                   b.Pop().Pop();
+                                 });
+                               },
+                               "int:150 int:300"},
+                      loopCase{"BodyLongerThanTheTable",
+                               [](code& c) {
+                                 c.Push(Int(0));
+                                 Loop(c, Slot(0), Int(300), [](code& b) {
+                                   for (int i = 0; i < 700; ++i) b.Op(kOpNop);
+                                 });
+                               },
+                               "int:300"},
+                      loopCase{"EveryConditionAndOperation",
+                               [](code& c) {
+                                 // slot 1 collects the comparisons that jumped, slot 2 mixes the operations.
+                                 c.Push(Int(0)).Push(Int(0)).Push(Int(7));
+                                 Loop(c, Slot(0), Int(256), [](code& b) {
+                                   for (uint8_t op : {kOpJumpNotEqual, kOpJumpEqual, kOpJumpGreaterEqual, kOpJumpLess,
+                                                      kOpJumpGreater, kOpJumpLessEqual}) {
+                                     size_t to = b.Compare(op, Slot(0), Int(128));
+                                     size_t over = size_t(b.Here()) + 1;
+                                     b.Jump(0);
+                                     b.Patch(to, b.Here());
+                                     b.Arith(kOpAdd, Int(1), Slot(1));
+                                     b.Patch(over, b.Here());
+                                   }
+                                   b.Arith(kOpMultiply, Int(31), Slot(2));
+                                   b.Arith(kOpSubtract, Slot(0), Slot(2));
+                                   b.Arith(kOpOr, Int(5), Slot(2));
+                                   b.Arith(kOpAnd, Int(0x7FFFFF), Slot(2));
+                                   b.Arith(kOpDivide, Int(3), Slot(2));
+                                 });
+                               },
+                               [] {
+                                 int32_t jumps = 0, mixed = 7;
+                                 for (int32_t i = 0; i < 256; ++i) {
+                                   jumps += (i != 128) + (i == 128) + (i >= 128) + (i < 128) + (i > 128) + (i <= 128);
+                                   mixed = int32_t(uint32_t(mixed) * 31u);
+                                   mixed = int32_t(uint32_t(mixed) - uint32_t(i));
+                                   mixed = ((mixed | 5) & 0x7FFFFF) / 3;
+                                 }
+                                 return "int:256 int:" + std::to_string(jumps) + " int:" + std::to_string(mixed);
+                               }()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptCodeTest, LoopInACalledRoutineUsesItsArgumentsAndLocals) {

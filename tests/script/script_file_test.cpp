@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                       f.I32(2).Str("A");
                     },
                     "ScriptFileReadObjectCamera - Unable to read object name 1 for camera."},
-        messageCase{"FramesBlend", [](file& f) { Pointer(f); }, "ScriptFileReadFrames - Unable to read object attribute \"blend\"."},
+        messageCase{"FramesBlend", [](file& f) { Pointer(f); },
+                    "ScriptFileReadFrames - Unable to read object attribute \"blend\"."},
         messageCase{"FramesMemory", [](file& f) { Pointer(f), f.U8(0); },
                     "ScriptFileReadFrames - Unable to read object attribute \"memory\"."},
         messageCase{"FrameCount", [](file& f) { Pointer(f), f.U8(0).U8(0).U8(1); },
@@ -138,10 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
                       f.I32(0x10000000).I32(0);
                     },
                     "ScriptFileReadTriangles - Unable to read object attribute \"y1\"."},
-        messageCase{"ListenerFlag", [](file& f) { f.Head(11, 0); }, "ScriptFileLoad - Unable to read listener information."},
+        messageCase{"ListenerFlag", [](file& f) { f.Head(11, 0); },
+                    "ScriptFileLoad - Unable to read listener information."},
         messageCase{"ListenerAddress", [](file& f) { f.Head(11, 0).U8(1).U8(0); },
                     "ScriptFileLoad - Unable to read listener address information."},
-        messageCase{"CodeCount", [](file& f) { f.Head(11, 0).U8(1).I32(0); }, "ScriptFileLoad - Unable to read code count."},
+        messageCase{"CodeCount", [](file& f) { f.Head(11, 0).U8(1).I32(0); },
+                    "ScriptFileLoad - Unable to read code count."},
         messageCase{"CodeBytes", [](file& f) { f.Head(11, 0).U8(1).I32(0).I32(10).U8(0); },
                     "ScriptFileLoad - Unable to read 10 bytes of code."},
         messageCase{"NegativeCodeCount", [](file& f) { f.Head(11, 0).U8(1).I32(0).I32(-5); },
@@ -306,9 +309,9 @@ TEST_F(ScriptFileTest, ListFieldsFollowTheVersion) {
     uint8_t textMode;
     size_t icons;
   };
-  for (const expect& e : {expect{1, 5, 0, 0, 0}, expect{3, 5, 0, 0, 0}, expect{4, 11, 0, 0, 0},
-                          expect{5, 11, 13, 2, 0}, expect{7, 11, 13, 2, 1}, expect{8, 11, 13, 2, 1},
-                          expect{10, 11, 13, 3, 1}, expect{11, 11, 13, 3, 1}}) {
+  for (const expect& e :
+       {expect{1, 5, 0, 0, 0}, expect{3, 5, 0, 0, 0}, expect{4, 11, 0, 0, 0}, expect{5, 11, 13, 2, 0},
+        expect{7, 11, 13, 2, 1}, expect{8, 11, 13, 2, 1}, expect{10, 11, 13, 3, 1}, expect{11, 11, 13, 3, 1}}) {
     auto s = ScriptFind(Open(ListFile(e.version, 3)));
     ASSERT_TRUE(s) << "version " << e.version;
     const objList& l = s->objects[0].list;

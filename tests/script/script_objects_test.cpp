@@ -58,14 +58,22 @@ TEST_F(ScriptObjectsTest, FrameWritesClampAndLog) {
   };
   const write writes[] = {
       {0, 2, 2, 3, 3, nullptr},
-      {0, 2, 2, 4, 1, "ScriptCodeObjectButtonAttributeSet - Script attempted to set invalid frame number.  Clamping to first frame."},
+      {0, 2, 2, 4, 1,
+       "ScriptCodeObjectButtonAttributeSet - Script attempted to set invalid frame number.  Clamping to first frame."},
       {0, 2, 2, 0, 1, "ScriptCodeObjectButtonAttributeSet"},
-      {1, 3, 3, 7, 1, "ScriptCodeObjectImageAttributeSet - Script attempted to set invalid frame number.  Clamping to first frame."},
-      {2, 1, 1, -1, 1, "ScriptCodeObjectPointerAttributeSet - Script attempted to set invalid frame number.  Clamping to first frame."},
+      {1, 3, 3, 7, 1,
+       "ScriptCodeObjectImageAttributeSet - Script attempted to set invalid frame number.  Clamping to first frame."},
+      {2, 1, 1, -1, 1,
+       "ScriptCodeObjectPointerAttributeSet - Script attempted to set invalid frame number.  Clamping to first frame."},
       {3, 3, 3, 2, 2, nullptr},
-      {3, 3, 3, 3, 1, "ScriptCodeObjectListAttributeSet - Script attempted to set invalid frame number.  Clamping to first frame."},
-      {4, 2, 2, 5, 1, "ScriptCodeObjectSliderAttributeSet - Script attempted to set invalid frame range number.  Clamping to first frame."},
-      {4, 3, 3, 9, 1, "ScriptCodeObjectSliderAttributeSet - Script attempted to set invalid frame slider number.  Clamping to first frame."},
+      {3, 3, 3, 3, 1,
+       "ScriptCodeObjectListAttributeSet - Script attempted to set invalid frame number.  Clamping to first frame."},
+      {4, 2, 2, 5, 1,
+       "ScriptCodeObjectSliderAttributeSet - Script attempted to set invalid frame range number.  Clamping to first "
+       "frame."},
+      {4, 3, 3, 9, 1,
+       "ScriptCodeObjectSliderAttributeSet - Script attempted to set invalid frame slider number.  Clamping to first "
+       "frame."},
   };
   for (const write& w : writes) {
     size_t before = Log().size();
@@ -83,11 +91,11 @@ TEST_F(ScriptObjectsTest, FrameWritesClampAndLog) {
 TEST_F(ScriptObjectsTest, ListItemsAndScrolling) {
   ASSERT_TRUE(Load({Make(5, "LIST")}));
   code c;
-  c.SetIndexed(0, 5, 3, 5, Text("six"));     // item text 5 of an empty list
-  c.Set(0, 7, Int(-3));                      // firstItem
-  c.Push(Int(2));                            // slot 0: an index in a variable
-  c.SetIndexed(0, 16, 0, 0, Bool(true));     // item value 2, index from slot 0
-  c.SetIndexed(0, 15, 3, 1, Int(4));         // item icon 1
+  c.SetIndexed(0, 5, 3, 5, Text("six"));  // item text 5 of an empty list
+  c.Set(0, 7, Int(-3));                   // firstItem
+  c.Push(Int(2));                         // slot 0: an index in a variable
+  c.SetIndexed(0, 16, 0, 0, Bool(true));  // item value 2, index from slot 0
+  c.SetIndexed(0, 15, 3, 1, Int(4));      // item icon 1
   c.GetIndexed(0, 5, 3, 5).GetIndexed(0, 5, 3, 0).GetIndexed(0, 20, 3, 0).GetIndexed(0, 21, 0, 0);
   c.Get(0, 7).CallApp(0).Ret();
   EXPECT_EQ(Run(c), std::vector<std::string>{"int:2 text:six text: int:-1 bool:true int:0"});
@@ -97,12 +105,12 @@ TEST_F(ScriptObjectsTest, ListItemsAndScrolling) {
   EXPECT_EQ(s->objects[0].list.itemValues.size(), 3u);
 
   for (auto bad : std::vector<std::function<void(code&)>>{
-           [](code& k) { k.GetIndexed(0, 5, 3, 6); },              // beyond the items
-           [](code& k) { k.GetIndexed(0, 5, 3, -1); },             // negative read
-           [](code& k) { k.SetIndexed(0, 15, 3, -1, Int(1)); },    // negative write
+           [](code& k) { k.GetIndexed(0, 5, 3, 6); },                   // beyond the items
+           [](code& k) { k.GetIndexed(0, 5, 3, -1); },                  // negative read
+           [](code& k) { k.SetIndexed(0, 15, 3, -1, Int(1)); },         // negative write
            [](code& k) { k.SetIndexed(0, 5, 3, 0x7FFFFFFF, Int(1)); },  // a write that would grow without bound
-           [](code& k) { k.GetIndexed(0, 5, 4, 0); },              // unknown index mode
-           [](code& k) { k.GetIndexed(0, 5, 0, 50); },             // index variable out of range
+           [](code& k) { k.GetIndexed(0, 5, 4, 0); },                   // unknown index mode
+           [](code& k) { k.GetIndexed(0, 5, 0, 50); },                  // index variable out of range
        }) {
     code k;
     bad(k);
@@ -162,11 +170,11 @@ TEST_F(ScriptObjectsTest, LabelAlphaKeepsLowByte) {
 TEST_F(ScriptObjectsTest, AttributesThatDoNotExistStopTheThread) {
   ASSERT_TRUE(Load({Make(9, "R"), Make(0, "B"), Make(13, "X")}));
   for (auto bad : std::vector<std::function<void(code&)>>{
-           [](code& k) { k.Get(0, 0); },            // Render has no attributes
-           [](code& k) { k.Set(1, 8, Int(1)); },    // Button has no write 8
-           [](code& k) { k.Get(1, 11); },           // nor read 11
-           [](code& k) { k.Get(2, 0); },            // an unknown type has none
-           [](code& k) { k.Get(3, 255); },          // no such object
+           [](code& k) { k.Get(0, 0); },          // Render has no attributes
+           [](code& k) { k.Set(1, 8, Int(1)); },  // Button has no write 8
+           [](code& k) { k.Get(1, 11); },         // nor read 11
+           [](code& k) { k.Get(2, 0); },          // an unknown type has none
+           [](code& k) { k.Get(3, 255); },        // no such object
        }) {
     code k;
     bad(k);
@@ -250,15 +258,18 @@ TEST_F(ScriptObjectsTest, HitTests) {
   SetField(app, "enabled", 1);
   app.values[size_t(ScriptFileFieldIndex(11, "scriptInObject"))].text = "InApp";
   scriptFileObject camera = Make(12, "CAM");
-  for (auto [key, v] : {std::pair{"viewLeft", 100}, {"viewTop", 100}, {"viewWidth", 50}, {"viewHeight", 50},
-                        {"cameraX", 0}, {"cameraY", 0}})
+  for (auto [key, v] : {std::pair{"viewLeft", 100},
+                        {"viewTop", 100},
+                        {"viewWidth", 50},
+                        {"viewHeight", 50},
+                        {"cameraX", 0},
+                        {"cameraY", 0}})
     SetField(camera, key, v);
   camera.values[size_t(ScriptFileFieldIndex(12, "objects"))].names = {"b2"};
   scriptFileObject member = button;
   member.name = "B2";
-  ScriptAppObjInObjectRegister("InApp", [](const std::string& name, int32_t x, int32_t y) {
-    return name == "APP" && x == 3 && y == 4;
-  });
+  ScriptAppObjInObjectRegister(
+      "InApp", [](const std::string& name, int32_t x, int32_t y) { return name == "APP" && x == 3 && y == 4; });
   auto s = Load({button, app, camera, member});
   ASSERT_TRUE(s);
   s->objects[0].button.frames.width = 30;
@@ -268,10 +279,10 @@ TEST_F(ScriptObjectsTest, HitTests) {
   struct hit {
     int32_t object, x, y, expected;
   };
-  for (const hit& h : {hit{0, 10, 20, 0}, hit{0, 39, 29, 0}, hit{0, 40, 20, -1}, hit{0, 9, 25, -1},
-                       hit{1, 3, 4, 1}, hit{1, 4, 4, -1},
-                       // the camera's rectangle starts at (100, 100); its member sits at (10, 20) inside
-                       hit{2, 110, 120, 3}, hit{2, 5, 5, -1}, hit{2, 149, 149, -1}, hit{2, 100, 100, -1}})
+  for (const hit& h :
+       {hit{0, 10, 20, 0}, hit{0, 39, 29, 0}, hit{0, 40, 20, -1}, hit{0, 9, 25, -1}, hit{1, 3, 4, 1}, hit{1, 4, 4, -1},
+        // the camera's rectangle starts at (100, 100); its member sits at (10, 20) inside
+        hit{2, 110, 120, 3}, hit{2, 5, 5, -1}, hit{2, 149, 149, -1}, hit{2, 100, 100, -1}})
     EXPECT_EQ(ScriptObjectHitTest(*s, h.object, 0, h.x, h.y), h.expected) << h.object << " " << h.x << "," << h.y;
   s->objects[0].button.frame = 2;  // no such frame
   EXPECT_EQ(ScriptObjectHitTest(*s, 0, 0, 10, 20), -1);

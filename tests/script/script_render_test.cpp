@@ -26,7 +26,8 @@ class ScriptRenderTest : public test::DrawTest {
       std::string line;
       if (auto t = ScriptThreadFind(id, thread))
         for (const parameter& p : t->stack)
-          line += (line.empty() ? "" : " ") + (p.type == kParamText ? "text:" + p.text : "int:" + std::to_string(ParameterToInteger(p)));
+          line += (line.empty() ? "" : " ") +
+                  (p.type == kParamText ? "text:" + p.text : "int:" + std::to_string(ParameterToInteger(p)));
       probes.push_back(line);
       return 1;
     });
@@ -39,8 +40,8 @@ class ScriptRenderTest : public test::DrawTest {
     for (size_t at; (at = vms.find("DISPLAY")) != std::string::npos;)
       vms.replace(at, 7, "display " + std::to_string(display));
     test::WriteFile(dir.path() / "s.vms", vms);
-    test::runResult r = test::Run({test::HlcPath(), "vmc", "asm", (dir.path() / "s.vms").string(),
-                                   (dir.path() / "s.vmc").string()});
+    test::runResult r =
+        test::Run({test::HlcPath(), "vmc", "asm", (dir.path() / "s.vms").string(), (dir.path() / "s.vmc").string()});
     EXPECT_EQ(r.status, 0) << r.err;
     return ScriptOpen("s.vmc");
   }
@@ -86,14 +87,15 @@ class ScriptRenderTest : public test::DrawTest {
 TEST_F(ScriptRenderTest, BestFitLetterboxOrdersCamerasAndPointer) {
   Image("ptr.bmp", 8, 8, kMagenta);
   // A 400 x 400 screen in an 800 x 600 window: scale 1.5, bars 100 wide.
-  scriptId id = Load("version 11\nobject Display \"S\" DISPLAY order 0\n width 400\n height 400\n viewMode 1\nend\n" +
-                     Colour("A", 0, 0, 200, 200, kRed, 1) + Colour("B", 100, 100, 200, 200, kGreen, 1) +
-                     Colour("C", 250, 250, 100, 100, kBlue, 0) + Colour("E", 60, 10, 40, 40, kYellow, 0) +
-                     Colour("F", 0, 0, 1000, 20, kCyan, 0) +
-                     "object Camera \"CAM\" DISPLAY order 2\n enabled 1\n viewLeft 200\n viewTop 0\n viewWidth 200\n"
-                     " viewHeight 100\n cameraX 50\n cameraY 0\n member \"E\"\n member \"F\"\nend\n"
-                     "object Pointer \"P\" DISPLAY order 100\n frame 1\n visible 1\n frames\n frame \"ptr.bmp\"\n end\nend\n"
-                     "code\n ret\n");
+  scriptId id =
+      Load("version 11\nobject Display \"S\" DISPLAY order 0\n width 400\n height 400\n viewMode 1\nend\n" +
+           Colour("A", 0, 0, 200, 200, kRed, 1) + Colour("B", 100, 100, 200, 200, kGreen, 1) +
+           Colour("C", 250, 250, 100, 100, kBlue, 0) + Colour("E", 60, 10, 40, 40, kYellow, 0) +
+           Colour("F", 0, 0, 1000, 20, kCyan, 0) +
+           "object Camera \"CAM\" DISPLAY order 2\n enabled 1\n viewLeft 200\n viewTop 0\n viewWidth 200\n"
+           " viewHeight 100\n cameraX 50\n cameraY 0\n member \"E\"\n member \"F\"\nend\n"
+           "object Pointer \"P\" DISPLAY order 100\n frame 1\n visible 1\n frames\n frame \"ptr.bmp\"\n end\nend\n"
+           "code\n ret\n");
   ASSERT_NE(id, 0);
   Mouse(20, 300);
   Tick(id);
@@ -214,9 +216,8 @@ TEST_F(ScriptRenderTest, TopmostObjectNameByBuiltin) {
 
 TEST_F(ScriptRenderTest, RenderObjectsCallRenderProceduresOnly) {
   std::vector<std::string> calls;
-  ASSERT_TRUE(ScriptAppRenderRoutineRegister("Scene", [&](int32_t d, const std::string& name) {
-    calls.push_back(std::to_string(d) + " " + name);
-  }));
+  ASSERT_TRUE(ScriptAppRenderRoutineRegister(
+      "Scene", [&](int32_t d, const std::string& name) { calls.push_back(std::to_string(d) + " " + name); }));
   scriptId id = Load(
       "version 11\nobject Display \"S\" DISPLAY\n width 800\n height 600\nend\n"
       "object Render \"Good\" DISPLAY\n appRoutineName \"scene\"\nend\n"
@@ -248,13 +249,14 @@ TEST_F(ScriptRenderTest, CompileFailuresAndMissingAssets) {
             errors.end());
   // Missing images and fonts, frames out of range, unknown camera members,
   // negative sizes: the script loads and draws what it can.
-  scriptId id = Load(display +
-                     "object Button \"B\" DISPLAY\n frame 3\n visible 1\n enabled 1\n fontFileName \"none.fot\"\n"
-                     " text \"Hi\"\n wrapWidth 50\n frames\n frame \"none.bmp\"\n end\nend\n" +
-                     Colour("N", 10, 10, -40, -40, kRed, 0) +
-                     "object Label \"T\" DISPLAY\n fontFileName \"none.fot\"\n text \"x\"\n visible 1\n wrapWidth 9\nend\n"
-                     "object Camera \"C\" DISPLAY\n enabled 1\n viewWidth -5\n viewHeight 10\n member \"NOBODY\"\nend\n"
-                     "code\n ret\n");
+  scriptId id =
+      Load(display +
+           "object Button \"B\" DISPLAY\n frame 3\n visible 1\n enabled 1\n fontFileName \"none.fot\"\n"
+           " text \"Hi\"\n wrapWidth 50\n frames\n frame \"none.bmp\"\n end\nend\n" +
+           Colour("N", 10, 10, -40, -40, kRed, 0) +
+           "object Label \"T\" DISPLAY\n fontFileName \"none.fot\"\n text \"x\"\n visible 1\n wrapWidth 9\nend\n"
+           "object Camera \"C\" DISPLAY\n enabled 1\n viewWidth -5\n viewHeight 10\n member \"NOBODY\"\nend\n"
+           "code\n ret\n");
   ASSERT_NE(id, 0);
   Draw(id);
   Mouse(5, 5);
@@ -273,9 +275,12 @@ TEST_F(ScriptRenderTest, CompileFailuresAndMissingAssets) {
 // the slider's value.
 const char* const kInputScript =
     "version 11\nroutine \"Probe\"\nobject Display \"S\" DISPLAY\n width 800\n height 600\nend\n"
-    "object Button \"A\" DISPLAY\n left 0\n top 0\n frame 1\n visible 1\n enabled 1\n frames\n frame \"btn.bmp\"\n end\nend\n"
-    "object Button \"B\" DISPLAY\n left 200\n top 0\n frame 1\n visible 1\n enabled 1\n frames\n frame \"btn.bmp\"\n end\nend\n"
-    "object List \"L\" DISPLAY\n left 10\n top 200\n kind \"vertical\"\n frame 1\n cellCount 5\n visible 1\n enabled 1\n"
+    "object Button \"A\" DISPLAY\n left 0\n top 0\n frame 1\n visible 1\n enabled 1\n frames\n frame \"btn.bmp\"\n "
+    "end\nend\n"
+    "object Button \"B\" DISPLAY\n left 200\n top 0\n frame 1\n visible 1\n enabled 1\n frames\n frame \"btn.bmp\"\n "
+    "end\nend\n"
+    "object List \"L\" DISPLAY\n left 10\n top 200\n kind \"vertical\"\n frame 1\n cellCount 5\n visible 1\n enabled "
+    "1\n"
     " cells\n frame \"cell.bmp\"\n end\nend\n"
     "object Slider \"V\" DISPLAY\n left 400\n top 100\n frameRange 1\n frameSlider 1\n maxValue 10\n visible 1\n"
     " enabled 1\n range\n frame \"range.bmp\"\n end\n knob\n frame \"knob.bmp\"\n end\nend\n"
@@ -376,8 +381,9 @@ std::string TwoRegions() {
 TEST_F(ScriptRenderTest, CrossingNamedRegionsOfAMatLeavesOneAndEntersTheOther) {
   test::WriteFile(dir.path() / "regions.bmp", TwoRegions());
   test::WriteFile(dir.path() / "names.txt", "1 Door\n2 Window\n");
-  test::runResult r = test::Run({test::HlcPath(), "mat", "build", (dir.path() / "regions.bmp").string(),
-                                 (dir.path() / "regions.mat").string(), "--names", (dir.path() / "names.txt").string()});
+  test::runResult r =
+      test::Run({test::HlcPath(), "mat", "build", (dir.path() / "regions.bmp").string(),
+                 (dir.path() / "regions.mat").string(), "--names", (dir.path() / "names.txt").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   scriptId id = Load(
       "version 11\nroutine \"Probe\"\nobject Display \"S\" DISPLAY\n width 800\n height 600\nend\n"

@@ -77,10 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         builtinCase{"PartFromThird", 25, {Text(""), Int(2), Int(3), Text("abcdef")}, "text:cd int:2 int:3 text:abcdef"},
         builtinCase{"PartBeyondEnd", 25, {Text("x"), Int(2), Int(7), Text("abcdef")}, "text: int:2 int:7 text:abcdef"},
-        builtinCase{"PartStartBelowOne", 25, {Text("x"), Int(2), Int(-4), Text("abcdef")}, "text:ab int:2 int:-4 text:abcdef"},
+        builtinCase{
+            "PartStartBelowOne", 25, {Text("x"), Int(2), Int(-4), Text("abcdef")}, "text:ab int:2 int:-4 text:abcdef"},
         builtinCase{"PartNoCount", 25, {Text("x"), Int(0), Int(1), Text("abcdef")}, "text: int:0 int:1 text:abcdef"},
         builtinCase{"Contains", 38, {Bool(false), Text("abcdef"), Text("cd")}, "bool:true text:abcdef text:cd"},
-        builtinCase{"ContainsIsCaseSensitive", 38, {Bool(true), Text("abcdef"), Text("CD")}, "bool:false text:abcdef text:CD"},
+        builtinCase{
+            "ContainsIsCaseSensitive", 38, {Bool(true), Text("abcdef"), Text("CD")}, "bool:false text:abcdef text:CD"},
         builtinCase{"Length", 23, {Int(0), Text("walking")}, "int:7 text:walking"},
         builtinCase{"Character", 33, {Text(""), Int(0x141)}, "text:A int:321"},
         builtinCase{"RandomBelowOne", 0, {Int(9), Int(1)}, "int:0 int:1"},
@@ -98,9 +100,9 @@ TEST_F(ScriptRoutinesTest, NumbersBeyondTheFortyStopTheThread) {
 TEST_F(ScriptRoutinesTest, VolumesAreReadAndWrittenAsPercent) {
   if (AudioVolumeGetApp() == 0) GTEST_SKIP() << "no sound output (set ALSOFT_DRIVERS=null)";
   code c;
-  c.Push(Int(55)).Builtin(3).Pop();        // music
-  c.Push(Int(20)).Builtin(8).Pop();        // sound
-  c.Push(Int(75)).Builtin(36).Pop();       // voice
+  c.Push(Int(55)).Builtin(3).Pop();   // music
+  c.Push(Int(20)).Builtin(8).Pop();   // sound
+  c.Push(Int(75)).Builtin(36).Pop();  // voice
   c.Push(Int(-1)).Builtin(2);
   c.Push(Int(-1)).Builtin(7);
   c.Push(Int(-1)).Builtin(35);

@@ -179,7 +179,8 @@ std::vector<uint32_t> ReadPam(const std::string& bytes, int& width, int& height)
 }
 
 TEST_F(HlcViewTest, ScreenshotShowsTheMenuLetterboxed) {
-  test::runResult r = Shell("'" + test::HlcPath() + "' view menu.vmc --size 1280x720 --ticks 3 --screenshot shot.pam\n");
+  test::runResult r =
+      Shell("'" + test::HlcPath() + "' view menu.vmc --size 1280x720 --ticks 3 --screenshot shot.pam\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "call PROBE text:\"APPSCRIPTENTER\" int:1\n");
   int w = 0, h = 0;
@@ -242,22 +243,17 @@ exit 0
 }
 
 const std::vector<std::string> kPointerEvents = {
-    "call PROBE text:\"APPSCRIPTENTER\" int:1",
-    "call PROBE text:\"PLAY\" int:-5",
-    "call PROBE text:\"PLAY\" int:-3",
-    "call PROBE text:\"PLAY\" int:-4 int:-1",
-    "call PROBE text:\"PLAY\" int:-6",
-    "call PROBE text:\"SAVES\" int:-5",
+    "call PROBE text:\"APPSCRIPTENTER\" int:1", "call PROBE text:\"PLAY\" int:-5",
+    "call PROBE text:\"PLAY\" int:-3",          "call PROBE text:\"PLAY\" int:-4 int:-1",
+    "call PROBE text:\"PLAY\" int:-6",          "call PROBE text:\"SAVES\" int:-5",
     "call PROBE text:\"SAVES\" int:-3",
     "call PROBE text:\"SAVES\" int:-4 int:1",  // the second cell, selected before the click
-    "call PROBE text:\"SAVES\" int:-6",
-    "call PROBE text:\"VOLUME\" int:-5",
+    "call PROBE text:\"SAVES\" int:-6",         "call PROBE text:\"VOLUME\" int:-5",
     "call PROBE text:\"VOLUME\" int:-3",
     "call PROBE text:\"VOLUME\" int:-2",  // 40 script units: value 40 * 10 / 180 = 2
-    "call PROBE text:\"VOLUME\" int:-4 int:1",
-    "call PROBE text:\"VOLUME\" int:-10",
+    "call PROBE text:\"VOLUME\" int:-4 int:1",  "call PROBE text:\"VOLUME\" int:-10",
     "call PROBE text:\"VOLUME\" int:-6",
-  };
+};
 
 TEST_F(HlcViewTest, PointerEventsReachTheListenerInOrder) {
   if (test::Run({"/bin/sh", "-c", "command -v xdotool"}).status != 0) GTEST_SKIP() << "xdotool is missing";
@@ -271,8 +267,8 @@ TEST_F(HlcViewTest, TheMenuInTheScriptLanguageGetsTheSameEvents) {
 
 TEST_F(HlcViewTest, TheMenuInTheScriptLanguageGivesTheSamePixels) {
   for (const char* name : {"menu", "language"}) {
-    test::runResult r = Shell("'" + test::HlcPath() + "' view " + name + ".vmc --size 1280x720 --ticks 3 --screenshot " +
-                              name + ".pam\n");
+    test::runResult r = Shell("'" + test::HlcPath() + "' view " + name +
+                              ".vmc --size 1280x720 --ticks 3 --screenshot " + name + ".pam\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "call PROBE text:\"APPSCRIPTENTER\" int:1\n") << name;
   }

@@ -46,7 +46,7 @@ TEST_F(FrameLogTest, WritesALinePerPassWithClockStateFramesPresentedAndRoom) {
   const std::string path = (dir.path() / "frames.log").string();
   Start(path);
   const double before = MonotonicMilliseconds();
-  FrameLogPass(0, 15, Office);   // nothing presented yet
+  FrameLogPass(0, 15, Office);  // nothing presented yet
   FrameLogPass(1, 15, Nowhere);
   FrameLogPass(1, 15, Nowhere);  // the picture on the screen was already this one
   FrameLogPass(2, 6, Office);

@@ -43,10 +43,10 @@ TEST_F(FramePaceTest, PassesBeginSixteenMillisecondsApartWhateverTheirWork) {
     int passes;
     uint32_t sleep;
   } cases[] = {
-      {0, 0, 63, 16},          // an idle loop
-      {0, 10, 63, 6},          // 10 ms of work leaves 6 to sleep: still 62.5 a second
-      {0, 15, 63, 1},          // the last millisecond is still given up
-      {0, 25, 39, 1},          // work over the period: 1 ms, never 0
+      {0, 0, 63, 16},            // an idle loop
+      {0, 10, 63, 6},            // 10 ms of work leaves 6 to sleep: still 62.5 a second
+      {0, 15, 63, 1},            // the last millisecond is still given up
+      {0, 25, 39, 1},            // work over the period: 1 ms, never 0
       {0xFFFFFF00u, 10, 63, 6},  // the millisecond clock wraps during the second
   };
   for (const auto& c : cases) {

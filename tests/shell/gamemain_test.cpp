@@ -54,7 +54,8 @@ TEST_F(GameMainTest, OptionsHaveTheirDefaultsWithoutSettings) {
 
 // The players' aids are read and written back under their own keys.
 TEST_F(GameMainTest, TheAidsForPlayersAreKeptInTheSettings) {
-  test::WriteFile(dir.path() / "settings.ini", "[Controls]\r\nShow Hotspot Names=Yes\r\n[Audio]\r\nLarge Bubble Text=Yes\r\n");
+  test::WriteFile(dir.path() / "settings.ini",
+                  "[Controls]\r\nShow Hotspot Names=Yes\r\n[Audio]\r\nLarge Bubble Text=Yes\r\n");
   GameReadOptions();
   EXPECT_TRUE(GameOptions().showHotspotNames);
   EXPECT_TRUE(GameOptions().largeBubbleText);

@@ -88,8 +88,14 @@ TEST_F(StateTest, ChangeToCurrentOrUnknownState) {
 TEST_F(StateTest, RegistrationKeepsTheFirstCallback) {
   EXPECT_FALSE(StateSetUpdate(0, [] { return 0; }));
   EXPECT_FALSE(StateSetUpdate(-3, [] { return 0; }));
-  EXPECT_TRUE(StateSetUpdate(7, [this] { journal.push_back("first"); return 0; }));
-  EXPECT_FALSE(StateSetUpdate(7, [this] { journal.push_back("second"); return 0; }));
+  EXPECT_TRUE(StateSetUpdate(7, [this] {
+    journal.push_back("first");
+    return 0;
+  }));
+  EXPECT_FALSE(StateSetUpdate(7, [this] {
+    journal.push_back("second");
+    return 0;
+  }));
   StateChange(7);
   StateUpdate();
   EXPECT_EQ(journal, (std::vector<std::string>{"first"}));

@@ -52,8 +52,14 @@ TEST_F(StateDataTest, TypedReadsConvertWhateverIsStored) {
     bool asBoolean;
     int32_t asInteger;
   } strings[] = {
-      {"TRUE", true, 0},  {"tRuE", true, 0}, {"yes", false, 0},          {"12", false, 12},
-      {"12a", false, 0},  {"-7", false, -7}, {"99999999999", false, INT_MAX}, {"", false, 0},
+      {"TRUE", true, 0},
+      {"tRuE", true, 0},
+      {"yes", false, 0},
+      {"12", false, 12},
+      {"12a", false, 0},
+      {"-7", false, -7},
+      {"99999999999", false, INT_MAX},
+      {"", false, 0},
   };
   for (const auto& c : strings) {
     StateVariableSetString(kGame, "Text", c.text);
@@ -88,8 +94,9 @@ TEST_F(StateDataTest, MissingVariablesAreLoggedAndReadAsNeutralValues) {
   EXPECT_EQ(StateVariableGetInteger(kGame, "Nothing"), 0);
   EXPECT_EQ(StateVariableGetString(kGame, "Nothing"), "");
   auto lines = LogLines();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Error: StateVariableGet - Variable \"Nothing\" doesn't exist for state."),
-            4);
+  EXPECT_EQ(
+      std::count(lines.begin(), lines.end(), "Error: StateVariableGet - Variable \"Nothing\" doesn't exist for state."),
+      4);
   // A state without a record: silent, and setting does nothing.
   StateVariableSetInteger(99, "x", 1);
   EXPECT_EQ(StateVariableGet(99, "x").type, 0);
@@ -232,28 +239,33 @@ TEST_F(StateDataTest, HostileSizesNeitherHangNorAllocate) {
     const char* what;
     std::string bytes;
   } cases[] = {
-      {"negative chunk size", [] {
+      {"negative chunk size",
+       [] {
          saveBuilder b;
          b.Chunk("STA", Record("GAME", {IntegerVariable("A", 1)}), -7);
          return b.w.AsString();
        }()},
-      {"chunk size beyond the file", [] {
+      {"chunk size beyond the file",
+       [] {
          saveBuilder b;
          b.Chunk("STA", Record("GAME", {IntegerVariable("A", 1)}), INT_MAX);
          b.Chunk("STA", Record("GAME", {IntegerVariable("B", 1)}));
          return b.w.AsString();
        }()},
-      {"huge name length", [] {
+      {"huge name length",
+       [] {
          saveBuilder b;
          b.Chunk("STA", std::string("\0\0\0\0\xff\xff\xff\x7f", 8) + "GAME");
          return b.w.AsString();
        }()},
-      {"negative string length", [] {
+      {"negative string length",
+       [] {
          saveBuilder b;
          b.Chunk("STA", Record("GAME", {std::string("\x01\0\0\0X\x03\xfe\xff\xff\xff", 10), IntegerVariable("A", 1)}));
          return b.w.AsString();
        }()},
-      {"huge variable count", [] {
+      {"huge variable count",
+       [] {
          saveBuilder b;
          std::string record = Record("GAME", {IntegerVariable("A", 1)});
          record.replace(12, 4, "\xff\xff\xff\x7f");
@@ -315,9 +327,8 @@ TEST_F(StateDataTest, AFailedWriteLeavesThePreviousSaveAsItWas) {
     rlimit limit{16384, 16384};
     setrlimit(RLIMIT_FSIZE, &limit);
     std::string big(65536, 'x');
-    bool saved = StateDataSave(path, [&](int32_t file, const std::string&) {
-      DataFileRawWrite(file, big.data(), int32_t(big.size()));
-    });
+    bool saved = StateDataSave(
+        path, [&](int32_t file, const std::string&) { DataFileRawWrite(file, big.data(), int32_t(big.size())); });
     _exit(saved ? 1 : 0);
   }
   int status = 0;
@@ -327,9 +338,9 @@ TEST_F(StateDataTest, AFailedWriteLeavesThePreviousSaveAsItWas) {
   EXPECT_EQ(test::ReadFile(path), previous);
   EXPECT_FALSE(fs::exists(path + ".tmp"));
   auto lines = LogLines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "Error: StateDataSave - Unable to write the save file \"" + path + "\"."),
-            lines.end());
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), "Error: StateDataSave - Unable to write the save file \"" + path + "\"."),
+      lines.end());
 
   // The same save without the limit replaces the file.
   ASSERT_TRUE(StateDataSave(path, nullptr));

@@ -57,9 +57,9 @@ int64_t Scaled(int32_t v, double scale) {
 }  // namespace
 
 agentBox AgentFitBox(const std::vector<std::string>& sheets) {
-  extent x, y;              // body frames around the feet
-  extent neckX, neckY;      // body frames' head points around the feet
-  extent headX, headY;      // head frames around their own head point
+  extent x, y;          // body frames around the feet
+  extent neckX, neckY;  // body frames' head points around the feet
+  extent headX, headY;  // head frames around their own head point
   for (const std::string& sheet : sheets) {
     const std::vector<sizedFrame> frames = SheetFrames(sheet);
     if (frames.empty()) continue;
@@ -141,8 +141,8 @@ std::vector<std::string> AgentFitFloor(const std::string& agent, const agentBox&
   for (const side& e : sides) {
     if (e.by <= 0) continue;
     lines.push_back(agent + " standing on the floor at (" + std::to_string(e.x) + ", " + std::to_string(e.y) +
-                    ") sticks out of the picture's " + e.name + " side by " + std::to_string(e.by) +
-                    " pixels (scale " + std::to_string(Scaled(100, e.scale)) + " %)");
+                    ") sticks out of the picture's " + e.name + " side by " + std::to_string(e.by) + " pixels (scale " +
+                    std::to_string(Scaled(100, e.scale)) + " %)");
   }
   return lines;
 }

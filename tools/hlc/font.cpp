@@ -11,10 +11,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <memory>
 
 #include "framework/rynUtilities.h"
@@ -26,10 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Unicode of Windows-1252 codes 128..159 (0 where the code page has none).
-constexpr uint16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr uint16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 uint32_t UnicodeOf(int code) {
   if (code >= 128 && code < 160) return kCp1252High[code - 128];
@@ -103,7 +103,8 @@ int Build(const std::string& ttf, int pixels, const std::string& out, int first,
 
   fontFile font;
   font.name = std::string(ft.face->family_name ? ft.face->family_name : "font");
-  if (ft.face->style_name && std::string(ft.face->style_name) != "Book" && std::string(ft.face->style_name) != "Regular")
+  if (ft.face->style_name && std::string(ft.face->style_name) != "Book" &&
+      std::string(ft.face->style_name) != "Regular")
     font.name += std::string(" ") + ft.face->style_name;
   font.first = uint8_t(first);
   font.last = uint8_t(last);

@@ -35,6 +35,7 @@
 #include <map>
 #include <set>
 
+#include "agentFit.h"
 #include "audio/rynAudio.h"
 #include "framework/rynDataFile.h"
 #include "framework/rynUtilities.h"
@@ -46,7 +47,6 @@
 #include "graphics/rynMat.h"
 #include "hlcCommand.h"
 #include "image/rynImage.h"
-#include "agentFit.h"
 #include "pathCheck.h"
 #include "script/hlsRoutines.h"
 #include "script/rynScriptCode.h"
@@ -232,7 +232,8 @@ struct checker {
       std::optional<vmcInstruction> in = VmcDecode(data.code, at, data.version, types, length);
       if (!in || length == 0) break;
       for (const vmcOperand& o : in->operands)
-        if (o.kind == vmcOperand::kValue && !o.isVariable && o.literal.type == kParamText) out.push_back(o.literal.text);
+        if (o.kind == vmcOperand::kValue && !o.isVariable && o.literal.type == kParamText)
+          out.push_back(o.literal.text);
       at += length;
     }
     return out;
@@ -261,7 +262,8 @@ struct checker {
       uses[UtilUpperCase(type.name)].insert(script);
       for (size_t i = 0; i < o.values.size() && i < type.fields.size(); ++i) {
         const std::string key = type.fields[i].key;
-        if (key == "appRoutineName" || key.rfind("script", 0) == 0) uses[UtilUpperCase(o.values[i].text)].insert(script);
+        if (key == "appRoutineName" || key.rfind("script", 0) == 0)
+          uses[UtilUpperCase(o.values[i].text)].insert(script);
       }
     }
     for (size_t at = 0; at < data.code.size();) {
@@ -425,25 +427,23 @@ int Usage(const std::string& folder) {
 std::string gFolder;
 
 void DefineGame(CLI::App& game) {
-  CLI::App* check = HlcSubcommand(
-      game, "check", "check a game folder as the game reads it",
-      "Checks a game folder as the game reads it (patch folders, archives, loose\n"
-      "files): the game start and menu scripts are there; every script names only\n"
-      "files that are there (objects' pictures, maps, fonts, textures, and file\n"
-      "names written out in its code); every file reads as its kind (pictures,\n"
-      "fonts, region maps, scripts, exposure sheets \".xsh\", path trees, sounds);\n"
-      "every picture shows as drawn, or its line names the file that names it\n"
-      "and the reason (\"will not show: progressive JPEG\");\n"
-      "every room's maps are 1280 x 800 and its path tree passes \"hlc path check\";\n"
-      "every agent (exposure sheets under Bin\\Agents\\<agent>) stays whole inside the\n"
-      "picture wherever it stands on a room's floor, at the room's scale there.\n"
-      "Prints one line per problem; exit status 1 when there is one.");
+  CLI::App* check = HlcSubcommand(game, "check", "check a game folder as the game reads it",
+                                  "Checks a game folder as the game reads it (patch folders, archives, loose\n"
+                                  "files): the game start and menu scripts are there; every script names only\n"
+                                  "files that are there (objects' pictures, maps, fonts, textures, and file\n"
+                                  "names written out in its code); every file reads as its kind (pictures,\n"
+                                  "fonts, region maps, scripts, exposure sheets \".xsh\", path trees, sounds);\n"
+                                  "every picture shows as drawn, or its line names the file that names it\n"
+                                  "and the reason (\"will not show: progressive JPEG\");\n"
+                                  "every room's maps are 1280 x 800 and its path tree passes \"hlc path check\";\n"
+                                  "every agent (exposure sheets under Bin\\Agents\\<agent>) stays whole inside the\n"
+                                  "picture wherever it stands on a room's floor, at the room's scale there.\n"
+                                  "Prints one line per problem; exit status 1 when there is one.");
   HlcArgument(check, "FOLDER", gFolder, "the game folder");
   HlcWork(check, [] { return Check(gFolder); });
-  CLI::App* usage = HlcSubcommand(
-      game, "usage", "count the scripts using each object type and app routine",
-      "Counts the scripts that use each object type and each app routine (called\n"
-      "from code or named by a Render or AppObj object) and lists the unused ones.");
+  CLI::App* usage = HlcSubcommand(game, "usage", "count the scripts using each object type and app routine",
+                                  "Counts the scripts that use each object type and each app routine (called\n"
+                                  "from code or named by a Render or AppObj object) and lists the unused ones.");
   HlcArgument(usage, "FOLDER", gFolder, "the game folder");
   HlcWork(usage, [] { return Usage(gFolder); });
 }

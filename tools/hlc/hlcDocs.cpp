@@ -101,13 +101,16 @@ std::string HlcSynopsis(const CLI::App& command) {
 std::string HlcManPage(const CLI::App& app, const std::string& version) {
   std::string page = ".TH \"HLC\" \"1\" \"\" \"hlc " + version + "\" \"Harbor Lane Casebook\"\n";
   page += ".SH NAME\nhlc \\- build and inspect the data files of Harbor Lane Casebook\n";
-  page += ".SH SYNOPSIS\n.nf\n" + Roff("hlc COMMAND [SUBCOMMAND] [ARGUMENTS]\nhlc [COMMAND [SUBCOMMAND]] --help\n"
-                                       "hlc --version\n") +
+  page += ".SH SYNOPSIS\n.nf\n" +
+          Roff(
+              "hlc COMMAND [SUBCOMMAND] [ARGUMENTS]\nhlc [COMMAND [SUBCOMMAND]] --help\n"
+              "hlc --version\n") +
           ".fi\n";
   page += ".SH DESCRIPTION\n" + Roff(app.get_description()) + "\n.PP\n" +
-          Roff("Every command and subcommand explains itself with --help. The exit status is 0 on success, 1 when "
-               "the work fails, 2 for a usage error (an unknown command or option, a missing argument, a bad "
-               "value).") +
+          Roff(
+              "Every command and subcommand explains itself with --help. The exit status is 0 on success, 1 when "
+              "the work fails, 2 for a usage error (an unknown command or option, a missing argument, a bad "
+              "value).") +
           "\n";
   page += ".SH COMMANDS\n";
   for (const CLI::App* command : HlcSubcommandsOf(app)) {
@@ -139,10 +142,13 @@ std::string HlcBashCompletion(const CLI::App& app) {
          "  local cur=${COMP_WORDS[COMP_CWORD]} path=hlc commands= options= i\n"
          "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
          "    case \"$path ${COMP_WORDS[i]}\" in\n"
-         "      " + paths + ") path=\"$path ${COMP_WORDS[i]}\" ;;\n"
+         "      " +
+         paths +
+         ") path=\"$path ${COMP_WORDS[i]}\" ;;\n"
          "    esac\n"
          "  done\n"
-         "  case \"$path\" in\n" + cases +
+         "  case \"$path\" in\n" +
+         cases +
          "  esac\n"
          "  if [[ $cur == -* ]]; then\n"
          "    COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"

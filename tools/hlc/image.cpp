@@ -7,11 +7,11 @@
 // A frame the game will not show as drawn comes with the decoder's reason
 // (imageRefusal): info names it and exits with status 1, convert refuses
 // the frame.
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
-#include <bit>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -182,24 +182,22 @@ struct imageArgs {
 imageArgs gArgs;
 
 void DefineImage(CLI::App& image) {
-  CLI::App* info = HlcSubcommand(
-      image, "info", "describe every frame of an image",
-      "Prints one line per frame: \"frame <n>: <width>x<height> <bits>-bit\", followed\n"
-      "by \" failed\" for a failure placeholder and by \": <reason>\" for a frame the game\n"
-      "will not show as drawn (a progressive JPEG, an RLE-compressed bitmap, a file\n"
-      "cut short, ...); the exit status is 1 when there is such a frame.\n"
-      "FILE is read the way the engine reads game files; its extension chooses the\n"
-      "decoder (.ani .bmp .cur .gif .ico .jpg .pcx .tga).");
+  CLI::App* info = HlcSubcommand(image, "info", "describe every frame of an image",
+                                 "Prints one line per frame: \"frame <n>: <width>x<height> <bits>-bit\", followed\n"
+                                 "by \" failed\" for a failure placeholder and by \": <reason>\" for a frame the game\n"
+                                 "will not show as drawn (a progressive JPEG, an RLE-compressed bitmap, a file\n"
+                                 "cut short, ...); the exit status is 1 when there is such a frame.\n"
+                                 "FILE is read the way the engine reads game files; its extension chooses the\n"
+                                 "decoder (.ani .bmp .cur .gif .ico .jpg .pcx .tga).");
   HlcArgument(info, "FILE", gArgs.file, "the image");
   HlcWork(info, [] { return Info({"info", gArgs.file}); });
-  CLI::App* convert = HlcSubcommand(
-      image, "convert", "write a frame as PPM or PAM",
-      "Writes frame N (default 1) as binary PPM when OUT ends in .ppm, or as PAM with\n"
-      "TUPLTYPE RGB_ALPHA when it ends in .pam (the decoded alpha byte as it is, 0\n"
-      "where the format has none). A frame the game will not show as drawn is\n"
-      "refused with the reason, and no OUT is left.\n"
-      "FILE is read the way the engine reads game files; its extension chooses the\n"
-      "decoder (.ani .bmp .cur .gif .ico .jpg .pcx .tga).");
+  CLI::App* convert = HlcSubcommand(image, "convert", "write a frame as PPM or PAM",
+                                    "Writes frame N (default 1) as binary PPM when OUT ends in .ppm, or as PAM with\n"
+                                    "TUPLTYPE RGB_ALPHA when it ends in .pam (the decoded alpha byte as it is, 0\n"
+                                    "where the format has none). A frame the game will not show as drawn is\n"
+                                    "refused with the reason, and no OUT is left.\n"
+                                    "FILE is read the way the engine reads game files; its extension chooses the\n"
+                                    "decoder (.ani .bmp .cur .gif .ico .jpg .pcx .tga).");
   HlcArgument(convert, "FILE", gArgs.file, "the image");
   HlcArgument(convert, "OUT", gArgs.out, "the picture to write (.ppm or .pam)");
   convert->add_option("--frame", gArgs.frame, "the frame to write, from 1")

@@ -59,7 +59,9 @@ int RunInput() {
 }
 
 void DefineInput(CLI::App& input) {
-  input.add_option("--seconds", gSeconds, "stop after N seconds")->type_name("N")->check(CLI::Range(1, INT32_MAX).description(""));
+  input.add_option("--seconds", gSeconds, "stop after N seconds")
+      ->type_name("N")
+      ->check(CLI::Range(1, INT32_MAX).description(""));
   input.footer(
       "Opens a window and prints every input event the game receives in it as\n"
       "\"<code> <name> <value>\", and each action event of \"Menu Controls\" as\n"

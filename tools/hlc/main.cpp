@@ -34,9 +34,10 @@ mainState& State() {
 
 // The whole command tree: the toolkit and every registered command.
 std::unique_ptr<CLI::App> MakeApp() {
-  auto app = std::make_unique<CLI::App>("hlc: the Harbor Lane Casebook toolkit. Builds and inspects the game's data "
-                                        "formats.",
-                                        "hlc");
+  auto app = std::make_unique<CLI::App>(
+      "hlc: the Harbor Lane Casebook toolkit. Builds and inspects the game's data "
+      "formats.",
+      "hlc");
   app->set_version_flag("--version", "hlc " HL_VERSION, "print the version and exit");
   app->set_help_flag("-h,--help", "print this help and exit");
   app->get_formatter()->column_width(34);

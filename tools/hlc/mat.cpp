@@ -71,7 +71,8 @@ int Build(const std::string& imagePath, const std::string& out, const std::strin
   HlcEngineStop();
   if (!image || image->failed || image->width <= 0 || image->height <= 0)
     return HlcFail("mat", "cannot read the picture " + imagePath);
-  if (image->bitsPerPixel > 8) return HlcFail("mat", "the picture is not an indexed (8 bits or fewer) picture: " + imagePath);
+  if (image->bitsPerPixel > 8)
+    return HlcFail("mat", "the picture is not an indexed (8 bits or fewer) picture: " + imagePath);
   std::vector<uint8_t> indices;
   if (!PaletteIndices(*image, indices)) return HlcFail("mat", "a pixel's colour is not in the palette");
   bool used[256] = {};

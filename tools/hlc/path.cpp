@@ -143,8 +143,8 @@ int Check(const std::string& roomFolder, const std::string& pictureOut) {
   std::printf("%zu nodes, %zu links, %zu problems\n", nodes, links, problems.size());
   if (!pictureOut.empty()) {
     std::string problem;
-    const std::optional<std::string> png = ext == ".PNG" ? ImagePngEncode(p.pixels, p.width, p.height, false, problem)
-                                                         : std::nullopt;
+    const std::optional<std::string> png =
+        ext == ".PNG" ? ImagePngEncode(p.pixels, p.width, p.height, false, problem) : std::nullopt;
     if (ext == ".PNG" && !png) return HlcFail("path", "cannot make the picture: " + problem);
     const std::string bytes = png ? *png : Pam(p);
     std::ofstream out(pictureOut, std::ios::binary);
@@ -170,7 +170,8 @@ int Find(const hlcArgs& args) {
   const matData& map = RoomFloor().map;
   if (x2 < 0 || y2 < 0 || x2 >= map.width || y2 >= map.height) {
     HlcEngineStop();
-    return HlcFail("path", "(" + args[4] + ", " + args[5] + ") lies outside the walk area map: the game ignores the click");
+    return HlcFail("path",
+                   "(" + args[4] + ", " + args[5] + ") lies outside the walk area map: the game ignores the click");
   }
   const int32_t walker = AgentAdd("WALKER");
   AgentMove(walker, x1, y1);
@@ -192,21 +193,19 @@ struct pathArgs {
 pathArgs gArgs;
 
 void DefinePath(CLI::App& path) {
-  CLI::App* check = HlcSubcommand(
-      path, "check", "check a room's path tree against its walk area map",
-      "Loads ROOMFOLDER/Background/Walk Area.mat and Path Tree.pth as the game does and\n"
-      "reports nodes outside the map or off the floor, link lines naming no node, nodes\n"
-      "no other node links to, and linked nodes that cannot see each other; exit status 1\n"
-      "when there is a problem. --picture draws the map (floor grey, walls dark red) with\n"
-      "links in blue, nodes in green and problems in yellow.");
+  CLI::App* check = HlcSubcommand(path, "check", "check a room's path tree against its walk area map",
+                                  "Loads ROOMFOLDER/Background/Walk Area.mat and Path Tree.pth as the game does and\n"
+                                  "reports nodes outside the map or off the floor, link lines naming no node, nodes\n"
+                                  "no other node links to, and linked nodes that cannot see each other; exit status 1\n"
+                                  "when there is a problem. --picture draws the map (floor grey, walls dark red) with\n"
+                                  "links in blue, nodes in green and problems in yellow.");
   HlcArgument(check, "ROOMFOLDER", gArgs.room, "the room's folder");
   check->add_option("--picture", gArgs.picture, "draw the map and the tree")->type_name("OUT.png|OUT.pam");
   HlcWork(check, [] { return Check(gArgs.room, gArgs.picture); });
-  CLI::App* find = HlcSubcommand(
-      path, "find", "print the path an agent walks",
-      "Prints the points an agent standing at (X1, Y1) walks when the player clicks at\n"
-      "(X2, Y2), one \"x y\" per line (after \"nearest floor: x y\" when the click is\n"
-      "not on the floor), or the game's message and exit status 1.");
+  CLI::App* find = HlcSubcommand(path, "find", "print the path an agent walks",
+                                 "Prints the points an agent standing at (X1, Y1) walks when the player clicks at\n"
+                                 "(X2, Y2), one \"x y\" per line (after \"nearest floor: x y\" when the click is\n"
+                                 "not on the floor), or the game's message and exit status 1.");
   HlcArgument(find, "ROOMFOLDER", gArgs.room, "the room's folder");
   HlcArgument(find, "X1", gArgs.x1, "where the agent stands");
   HlcArgument(find, "Y1", gArgs.y1, "");

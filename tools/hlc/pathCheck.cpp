@@ -43,8 +43,10 @@ pathProblems PathCheckFloor(const std::string& treeText) {
   std::vector<std::string>& problems = out.lines;
   std::set<size_t>& badNodes = out.nodes;
   std::set<std::pair<size_t, size_t>>& badLinks = out.links;
-  auto at = [&](size_t i) { return "node " + std::to_string(i) + " at (" + std::to_string(f.nodes[i].x) + ", " +
-                                   std::to_string(f.nodes[i].y) + ")"; };
+  auto at = [&](size_t i) {
+    return "node " + std::to_string(i) + " at (" + std::to_string(f.nodes[i].x) + ", " + std::to_string(f.nodes[i].y) +
+           ")";
+  };
   std::vector<bool> reached(f.nodes.size(), false);
   for (size_t i = 0; i < f.nodes.size(); ++i) {
     const walkNode& n = f.nodes[i];

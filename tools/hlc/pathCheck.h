@@ -10,9 +10,9 @@
 #include <vector>
 
 struct pathProblems {
-  std::vector<std::string> lines;                 // one per problem
-  std::set<size_t> nodes;                         // nodes with a problem
-  std::set<std::pair<size_t, size_t>> links;      // linked pairs that cannot see each other
+  std::vector<std::string> lines;             // one per problem
+  std::set<size_t> nodes;                     // nodes with a problem
+  std::set<std::pair<size_t, size_t>> links;  // linked pairs that cannot see each other
   size_t linkCount = 0;
 };
 

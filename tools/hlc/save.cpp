@@ -62,8 +62,7 @@ int Info(const std::string& path, const std::string& thumbnail) {
   if (!in) return HlcFail("save", "cannot read " + path);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string error;
-  std::optional<saveFile> save =
-      SaveFileRead({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, error);
+  std::optional<saveFile> save = SaveFileRead({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, error);
   if (!save) return HlcFail("save", path + ": " + error);
   const saveAppData& app = save->app;
   std::printf("file version: %d\n", save->version);

@@ -96,7 +96,8 @@ int Build() {
 int Routines(const std::string& name) {
   if (name.empty()) {
     std::string text;
-    for (const gameRoutineDef& routine : GameRoutineList()) text += (text.empty() ? "" : "\n") + GameRoutineReference(routine);
+    for (const gameRoutineDef& routine : GameRoutineList())
+      text += (text.empty() ? "" : "\n") + GameRoutineReference(routine);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
   }
@@ -108,24 +109,22 @@ int Routines(const std::string& name) {
 }
 
 void DefineScript(CLI::App& script) {
-  CLI::App* build = HlcSubcommand(
-      script, "build", "compile a script into a script file",
-      "Compiles a script written in the script language into a version 11\n"
-      "script file (OUT.vmc, by default IN with the extension .vmc). Errors and\n"
-      "warnings are printed as FILE:LINE:COLUMN: error: text; any error makes the\n"
-      "exit status 1 and writes no file. --listing prints the text form of the\n"
-      "output (as \"hlc vmc dis\" does) with each source line as a comment before\n"
-      "its code. The language is described in tools/hlc/SCRIPT.md.");
+  CLI::App* build = HlcSubcommand(script, "build", "compile a script into a script file",
+                                  "Compiles a script written in the script language into a version 11\n"
+                                  "script file (OUT.vmc, by default IN with the extension .vmc). Errors and\n"
+                                  "warnings are printed as FILE:LINE:COLUMN: error: text; any error makes the\n"
+                                  "exit status 1 and writes no file. --listing prints the text form of the\n"
+                                  "output (as \"hlc vmc dis\" does) with each source line as a comment before\n"
+                                  "its code. The language is described in tools/hlc/SCRIPT.md.");
   HlcArgument(build, "IN.hls", gArgs.in, "the script to compile");
   build->add_option("-o", gArgs.out, "the script file to write")->type_name("OUT.vmc");
   build->add_flag("--listing", gArgs.listing, "print the text form with the source lines");
   HlcWork(build, Build);
-  CLI::App* routines = HlcSubcommand(
-      script, "routines", "print the reference of the game's app routines",
-      "Prints every app routine of the game, or the one NAME names (in any case): its\n"
-      "call with the parameters' types and names, its kind, what it does, and each\n"
-      "parameter in order with whether the routine reads (in) or writes (out) it.\n"
-      "Exit status 1 when no routine has that name.");
+  CLI::App* routines = HlcSubcommand(script, "routines", "print the reference of the game's app routines",
+                                     "Prints every app routine of the game, or the one NAME names (in any case): its\n"
+                                     "call with the parameters' types and names, its kind, what it does, and each\n"
+                                     "parameter in order with whether the routine reads (in) or writes (out) it.\n"
+                                     "Exit status 1 when no routine has that name.");
   routines->add_option("NAME", gArgs.in, "the routine (all when left out)");
   HlcWork(routines, [] { return Routines(gArgs.in); });
 }

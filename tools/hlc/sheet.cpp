@@ -59,12 +59,11 @@ int Info(const std::string& path) {
 std::string gSheet;
 
 void DefineSheet(CLI::App& sheet) {
-  CLI::App* info = HlcSubcommand(
-      sheet, "info", "describe an exposure sheet",
-      "Reads the sheet as the game does and prints every frame: its image (with its\n"
-      "size, or \"missing\"), its prev, next and head points, its repeat and the feet\n"
-      "point (anchor) chained from frame 0. Exit status 1 when the game would refuse\n"
-      "the sheet (its message is printed) or an image is missing.");
+  CLI::App* info = HlcSubcommand(sheet, "info", "describe an exposure sheet",
+                                 "Reads the sheet as the game does and prints every frame: its image (with its\n"
+                                 "size, or \"missing\"), its prev, next and head points, its repeat and the feet\n"
+                                 "point (anchor) chained from frame 0. Exit status 1 when the game would refuse\n"
+                                 "the sheet (its message is printed) or an image is missing.");
   HlcArgument(info, "SHEET", gSheet, "the exposure sheet");
   HlcWork(info, [] { return Info(gSheet); });
 }

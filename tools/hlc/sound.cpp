@@ -82,10 +82,12 @@ void DefineSound(CLI::App& sound) {
       "folder (loose or in its archives), such as \"Bin\\Sounds\\door.ogg\".";
   CLI::App* info = HlcSubcommand(sound, "info", "measure a sound",
                                  "Prints \"<channels> ch <rate> Hz <milliseconds> ms\", the duration as the\n"
-                                 "engine measures it (the game times voice lines by it).\n" + file);
+                                 "engine measures it (the game times voice lines by it).\n" +
+                                     file);
   CLI::App* play = HlcSubcommand(sound, "play", "play a sound",
                                  "Plays the file through the audio module until it ends, or with --loop until\n"
-                                 "interrupted (Ctrl+C). Only 16-bit mono files play.\n" + file);
+                                 "interrupted (Ctrl+C). Only 16-bit mono files play.\n" +
+                                     file);
   for (CLI::App* command : {info, play}) {
     HlcArgument(command, "FILE", gArgs.file, "the sound");
     command->add_option("--game", gArgs.game, "the game folder FILE is a name in")->type_name("FOLDER");

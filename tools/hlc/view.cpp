@@ -90,8 +90,8 @@ int RunView() {
   MainThreadDisplayResize(display, width, height);
   GraphicsDisplaySetMode(display, GraphicsMonitorFindMode(0, width, height, 32));
   if (GraphicsDisplayGetWidth(display) != width || GraphicsDisplayGetHeight(display) != height)
-    std::fprintf(stderr, "hlc view: the monitor offers no %dx%d mode; the script sees %dx%d\n", int(width),
-                 int(height), int(GraphicsDisplayGetWidth(display)), int(GraphicsDisplayGetHeight(display)));
+    std::fprintf(stderr, "hlc view: the monitor offers no %dx%d mode; the script sees %dx%d\n", int(width), int(height),
+                 int(GraphicsDisplayGetWidth(display)), int(GraphicsDisplayGetHeight(display)));
   // The pointer and the select buttons reach scripts through the menu controls.
   InputControlSetActivate(InputControlSetMenu());
   VmcRegisterStandIns(bytes);
@@ -116,8 +116,7 @@ int RunView() {
       PlatformSleep(16);
       platformEvent e;
       while (PlatformPollEvent(e)) {
-        if (e.type == platformEventType::Quit ||
-            (e.type == platformEventType::WindowClose && e.windowId == window))
+        if (e.type == platformEventType::Quit || (e.type == platformEventType::WindowClose && e.windowId == window))
           open = false;
         else
           MainOnMessage(e);
@@ -141,7 +140,9 @@ void DefineView(CLI::App& view) {
   view.add_option("--size", gArgs.size, "the window's size in pixels (default 1280x800)")
       ->type_name("WxH")
       ->check(CLI::Validator([](std::string& text) { return Size(text) ? std::string() : "bad size " + text; }, ""));
-  view.add_option("--ticks", gArgs.ticks, "stop after N ticks")->type_name("N")->check(CLI::Range(0, INT32_MAX).description(""));
+  view.add_option("--ticks", gArgs.ticks, "stop after N ticks")
+      ->type_name("N")
+      ->check(CLI::Range(0, INT32_MAX).description(""));
   view.add_option("--screenshot", gArgs.screenshot, "write the last frame")->type_name("OUT.pam");
   view.footer(
       "Opens a window of WxH pixels (default 1280x800) and runs the script from the\n"

@@ -22,8 +22,8 @@
 #include "hlcText.h"
 #include "script/rynScript.h"
 #include "script/rynScriptCode.h"
-#include "script/rynScriptFile.h"
 #include "script/rynScriptContract.h"
+#include "script/rynScriptFile.h"
 #include "script/rynScriptRoutines.h"
 #include "vmcCode.h"
 
@@ -33,7 +33,6 @@ namespace {
 constexpr int32_t kKeyEvent = 2;
 
 // --- Text helpers ------------------------------------------------------------
-
 
 struct vmsError {
   int line;
@@ -159,7 +158,6 @@ uint8_t Byte(const std::string& text, int line) {
   return uint8_t(*v);
 }
 
-
 int32_t TypeByName(const std::string& name) {
   auto types = ScriptFileTypes();
   for (size_t i = 0; i < types.size(); ++i)
@@ -277,8 +275,9 @@ struct assembler {
     } else {
       int32_t type = size_t(object) < data.objects.size() ? data.objects[size_t(object)].type : -1;
       auto a = ScriptAttributeNumber(type, attribute, write);
-      if (!a) Fail(line, "object " + text.substr(0, dot) + " has no attribute \"" + attribute + "\" to " +
-                             (write ? "set" : "get"));
+      if (!a)
+        Fail(line,
+             "object " + text.substr(0, dot) + " has no attribute \"" + attribute + "\" to " + (write ? "set" : "get"));
       o.attribute = *a;
     }
     if (size_t(object) < data.objects.size()) {
@@ -293,9 +292,9 @@ struct assembler {
     const vmcOpInfo* info = VmcOpByMnemonic(tokens[0].text);
     if (!info) Fail(line, "unknown instruction \"" + tokens[0].text + "\"");
     static const std::map<vmcShape, size_t> counts = {
-        {vmcShape::kNone, 0},       {vmcShape::kAddress, 1}, {vmcShape::kVariable, 1},
-        {vmcShape::kCompare, 3},    {vmcShape::kArithmetic, 2}, {vmcShape::kValue, 1},
-        {vmcShape::kNumber, 1},     {vmcShape::kSetAttribute, 2}, {vmcShape::kGetAttribute, 1}};
+        {vmcShape::kNone, 0},    {vmcShape::kAddress, 1},      {vmcShape::kVariable, 1},
+        {vmcShape::kCompare, 3}, {vmcShape::kArithmetic, 2},   {vmcShape::kValue, 1},
+        {vmcShape::kNumber, 1},  {vmcShape::kSetAttribute, 2}, {vmcShape::kGetAttribute, 1}};
     size_t want = counts.at(info->shape);
     if (tokens.size() - 1 != want)
       Fail(line, std::string(info->mnemonic) + " takes " + std::to_string(want) + " operand(s)");
@@ -330,8 +329,7 @@ struct assembler {
         if (t[0].quoted) {
           if (in.op != kOpCallApp) Fail(line, "builtin takes a routine number");
           size_t k = 0;
-          while (k < data.appRoutineNames.size() &&
-                 UtilUpperCase(data.appRoutineNames[k]) != UtilUpperCase(t[0].text))
+          while (k < data.appRoutineNames.size() && UtilUpperCase(data.appRoutineNames[k]) != UtilUpperCase(t[0].text))
             ++k;
           if (k == data.appRoutineNames.size()) Fail(line, "no routine named " + VmcQuote(t[0].text));
           n.number = uint16_t(k);
@@ -447,9 +445,7 @@ struct assembler {
           if (t[1].text.size() > 255) Fail(line, "name longer than 255 bytes");
           v.names.push_back(t[1].text);
           break;
-        case scriptFieldKind::frames:
-          at = Frames(lines, at, t, v.frames);
-          break;
+        case scriptFieldKind::frames: at = Frames(lines, at, t, v.frames); break;
       }
     }
     Fail(int(lines.size()), "object without \"end\"");
@@ -664,19 +660,20 @@ void DefineVmc(CLI::App& vmc) {
   HlcArgument(assemble, "IN.vms", gArgs.in, "the text form");
   HlcArgument(assemble, "OUT.vmc", gArgs.out, "the script file to write");
   HlcWork(assemble, [] { return Asm({"asm", gArgs.in, gArgs.out}); });
-  CLI::App* dis = HlcSubcommand(vmc, "dis", "print a script file's text form",
-                                "asm of what dis prints gives back the same bytes.");
+  CLI::App* dis =
+      HlcSubcommand(vmc, "dis", "print a script file's text form", "asm of what dis prints gives back the same bytes.");
   HlcArgument(dis, "IN.vmc", gArgs.in, "the script file");
   HlcWork(dis, [] { return Dis({"dis", gArgs.in}); });
-  CLI::App* run = HlcSubcommand(
-      vmc, "run", "run a script file with stand-ins for the app routines",
-      "Loads a script from the current folder as the game would, posts the events in\n"
-      "order (their names upper-cased, but for typed keys, code 2, which keep their\n"
-      "case), runs N ticks, and answers every app routine the script calls with a\n"
-      "stand-in that prints \"call <NAME>\" and the calling thread's stack.");
+  CLI::App* run = HlcSubcommand(vmc, "run", "run a script file with stand-ins for the app routines",
+                                "Loads a script from the current folder as the game would, posts the events in\n"
+                                "order (their names upper-cased, but for typed keys, code 2, which keep their\n"
+                                "case), runs N ticks, and answers every app routine the script calls with a\n"
+                                "stand-in that prints \"call <NAME>\" and the calling thread's stack.");
   HlcArgument(run, "IN.vmc", gArgs.in, "the script file");
   run->add_option("--event", gArgs.events, "post an event; may be given again")->type_name("CODE NAME");
-  run->add_option("--ticks", gArgs.ticks, "run N ticks")->type_name("N")->check(CLI::Range(0, INT32_MAX).description(""));
+  run->add_option("--ticks", gArgs.ticks, "run N ticks")
+      ->type_name("N")
+      ->check(CLI::Range(0, INT32_MAX).description(""));
   HlcWork(run, Run);
 }
 

@@ -9,8 +9,8 @@
 #include "framework/rynUtilities.h"
 #include "hlcText.h"
 #include "script/rynScriptCode.h"
-#include "script/rynScriptFile.h"
 #include "script/rynScriptContract.h"
+#include "script/rynScriptFile.h"
 
 namespace {
 
@@ -83,8 +83,8 @@ struct decoder {
   }
   int32_t I32() {
     if (Left() < 4) return ok = false, 0;
-    uint32_t v = uint32_t(code[pc]) | uint32_t(code[pc + 1]) << 8 | uint32_t(code[pc + 2]) << 16 |
-                 uint32_t(code[pc + 3]) << 24;
+    uint32_t v =
+        uint32_t(code[pc]) | uint32_t(code[pc + 1]) << 8 | uint32_t(code[pc + 2]) << 16 | uint32_t(code[pc + 3]) << 24;
     pc += 4;
     return int32_t(v);
   }
@@ -137,7 +137,6 @@ vmcOperand AddressOperand(int32_t address) {
   o.address = address;
   return o;
 }
-
 
 std::string Variable(const vmcVariable& v) {
   switch (v.mode) {
@@ -432,8 +431,7 @@ std::optional<vmcInstruction> VmcDecode(const std::vector<uint8_t>& code, size_t
       a.kind = vmcOperand::kAttribute;
       a.number = d.U16();
       a.attribute = d.U8();
-      if (d.ok && a.number < objectTypes.size() &&
-          ScriptAttributeIndexed(objectTypes[a.number], a.attribute, write))
+      if (d.ok && a.number < objectTypes.size() && ScriptAttributeIndexed(objectTypes[a.number], a.attribute, write))
         a.index = d.Variable();
       o.push_back(a);
       if (write) o.push_back(d.Value(var1, version));

@@ -22,13 +22,13 @@ struct vmcVariable {
 
 struct vmcOperand {
   enum kind_t : uint8_t { kValue, kVariable, kAddress, kNumber, kAttribute } kind = kValue;
-  bool isVariable = false;  // kValue: a variable rather than a literal
-  vmcVariable variable;     // kValue (variable), kVariable
-  parameter literal;        // kValue (literal)
-  int32_t address = 0;      // kAddress
-  std::string label;        // kAddress given by name (assembler)
-  uint16_t number = 0;      // kNumber: routine number; kAttribute: object index
-  uint8_t attribute = 0;    // kAttribute
+  bool isVariable = false;           // kValue: a variable rather than a literal
+  vmcVariable variable;              // kValue (variable), kVariable
+  parameter literal;                 // kValue (literal)
+  int32_t address = 0;               // kAddress
+  std::string label;                 // kAddress given by name (assembler)
+  uint16_t number = 0;               // kNumber: routine number; kAttribute: object index
+  uint8_t attribute = 0;             // kAttribute
   std::optional<vmcVariable> index;  // kAttribute: the index operand, when present
 };
 
@@ -38,15 +38,15 @@ struct vmcInstruction {
 };
 
 enum class vmcShape : uint8_t {
-  kNone,           // ret, pop, nop, yield
-  kAddress,        // call, jmp, fork
-  kVariable,       // not
-  kCompare,        // A value, B value, address
-  kArithmetic,     // A value, B variable
-  kValue,          // push
-  kNumber,         // callapp, builtin
-  kSetAttribute,   // object.attribute[index], A value
-  kGetAttribute,   // object.attribute[index]
+  kNone,          // ret, pop, nop, yield
+  kAddress,       // call, jmp, fork
+  kVariable,      // not
+  kCompare,       // A value, B value, address
+  kArithmetic,    // A value, B variable
+  kValue,         // push
+  kNumber,        // callapp, builtin
+  kSetAttribute,  // object.attribute[index], A value
+  kGetAttribute,  // object.attribute[index]
 };
 
 struct vmcOpInfo {

@@ -172,8 +172,8 @@ void DefineVpa(CLI::App& vpa) {
   CLI::App* list = HlcSubcommand(vpa, "list", "one line per entry: offset, size and name");
   HlcArgument(list, "IN.vpa", gArgs.archive, "the archive to list");
   HlcWork(list, [] { return List(gArgs.archive); });
-  CLI::App* extract = HlcSubcommand(vpa, "extract", "write every entry under DIR",
-                                    "Names that would leave DIR are refused.");
+  CLI::App* extract =
+      HlcSubcommand(vpa, "extract", "write every entry under DIR", "Names that would leave DIR are refused.");
   HlcArgument(extract, "IN.vpa", gArgs.archive, "the archive to read");
   HlcArgument(extract, "DIR", gArgs.folder, "the folder to write the entries under");
   HlcWork(extract, [] { return Extract(gArgs.archive, gArgs.folder); });

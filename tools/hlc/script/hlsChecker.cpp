@@ -46,7 +46,7 @@ struct checker {
   hlsProgram& program;
   std::vector<hlsDiagnostic>& diagnostics;
   std::unique_ptr<hlsChecked> out = std::make_unique<hlsChecked>();
-  std::map<std::string, hlsSymbol*> globals;     // script variables and constants
+  std::map<std::string, hlsSymbol*> globals;  // script variables and constants
   std::map<std::string, hlsFunc*> funcs;
   std::map<std::string, const hlsRoutine*> declared;  // upper-cased
   std::vector<scope> scopes;
@@ -102,10 +102,10 @@ struct checker {
 
   // Words of the language cannot name variables, constants or functions.
   bool Reserved(const std::string& name, hlsPosition at) {
-    static const char* const kWords[] = {"var",   "const", "func",   "on",     "end",   "if",   "elif",  "else",
-                                         "while", "for",   "break",  "continue", "return", "yield", "wait", "fork",
-                                         "routine", "object", "and", "or",     "not",   "true", "false", "event",
-                                         "state", "out",   "int",    "bool",   "text"};
+    static const char* const kWords[] = {"var",     "const",  "func",  "on",       "end",    "if",    "elif",  "else",
+                                         "while",   "for",    "break", "continue", "return", "yield", "wait",  "fork",
+                                         "routine", "object", "and",   "or",       "not",    "true",  "false", "event",
+                                         "state",   "out",    "int",   "bool",     "text"};
     for (const char* w : kWords)
       if (name == w) {
         Error(at, Quoted(name) + " is a word of the language and cannot be a name");
@@ -117,8 +117,7 @@ struct checker {
   void Declare(hlsSymbol* symbol) {
     Reserved(symbol->name, symbol->at);
     scope& s = scopes.back();
-    if (s.names.count(symbol->name))
-      Error(symbol->at, Quoted(symbol->name) + " is already declared in this block");
+    if (s.names.count(symbol->name)) Error(symbol->at, Quoted(symbol->name) + " is already declared in this block");
     auto global = globals.find(symbol->name);
     if (global != globals.end() && global->second->kind == hlsSymbol::kGlobal)
       Warning(symbol->at, Quoted(symbol->name) + " hides the script variable of that name (line " +
@@ -169,8 +168,7 @@ struct checker {
     if (name.empty()) return;
     const hlsRoutine* r = HlsRoutineFind(name);
     if (!r || r->kind == kRoutineBuiltin) {
-      if (!declared.count(UtilUpperCase(name)))
-        Warning(at, Quoted(name) + " is not a routine the game registers");
+      if (!declared.count(UtilUpperCase(name))) Warning(at, Quoted(name) + " is not a routine the game registers");
       return;
     }
     if (r->kind != want) Error(at, Quoted(r->name) + " is not " + what);
@@ -228,7 +226,8 @@ struct checker {
         Error(at, "object type " + (known ? std::string(types[size_t(type)].name) : std::to_string(type)) +
                       " has no attribute " + Quoted(key));
         // Skip a frames block of an unknown attribute.
-        if (line.size() >= 1 && (key == "frames" || key == "cells" || key == "icons" || key == "range" || key == "knob"))
+        if (line.size() >= 1 &&
+            (key == "frames" || key == "cells" || key == "icons" || key == "range" || key == "knob"))
           while (li + 1 < d.lines.size() && !(d.lines[li + 1].size() == 1 && d.lines[li + 1][0].text == "end")) ++li;
         continue;
       }
@@ -259,7 +258,8 @@ struct checker {
           if (TextAt(line, 1, v.text, at) && key == "kind" && UtilUpperCase(v.text) != "HORIZONTAL" &&
               UtilUpperCase(v.text) != "VERTICAL")
             Error(line[1].at, "a List's kind is \"horizontal\" or \"vertical\"");
-          if (key == "appRoutineName") CheckRoutineName(v.text, kRoutineRenderProcedure, "a render procedure", line[1].at);
+          if (key == "appRoutineName")
+            CheckRoutineName(v.text, kRoutineRenderProcedure, "a render procedure", line[1].at);
           if (key == "scriptInObject")
             CheckRoutineName(v.text, kRoutineObjectHitTest, "an object hit-test routine", line[1].at);
           if (key == "scriptRender")
@@ -279,13 +279,13 @@ struct checker {
         }
         case scriptFieldKind::names: {
           std::string name;
-          if (line.size() != 2) Error(at, "member takes one quoted name");
-          else if (TextAt(line, 1, name, at)) v.names.push_back(name);
+          if (line.size() != 2)
+            Error(at, "member takes one quoted name");
+          else if (TextAt(line, 1, name, at))
+            v.names.push_back(name);
           break;
         }
-        case scriptFieldKind::frames:
-          li = Frames(d, li, v.frames);
-          break;
+        case scriptFieldKind::frames: li = Frames(d, li, v.frames); break;
       }
     }
     for (size_t fi = 0; known && fi < o.values.size(); ++fi)
@@ -350,7 +350,9 @@ struct checker {
           return Error(e.at, Quoted(e.text) + " is not a constant"), false;
         hlsSymbol* s = it->second;
         e.type = s->type;
-        e.kind = s->type == T::kText ? hlsExprKind::kText : s->type == T::kBool ? hlsExprKind::kBool : hlsExprKind::kNumber;
+        e.kind = s->type == T::kText   ? hlsExprKind::kText
+                 : s->type == T::kBool ? hlsExprKind::kBool
+                                       : hlsExprKind::kNumber;
         e.number = s->number;
         e.text = s->text;
         return e.constant = true;
@@ -375,20 +377,27 @@ struct checker {
         hlsExpr& b = *e.args[1];
         if (a.type == T::kText && e.text == "+") {
           e.kind = hlsExprKind::kText;
-          e.text = a.text + (b.type == T::kText ? b.text : b.type == T::kBool ? (b.number ? "true" : "false")
-                                                                               : std::to_string(int32_t(b.number)));
+          e.text = a.text + (b.type == T::kText   ? b.text
+                             : b.type == T::kBool ? (b.number ? "true" : "false")
+                                                  : std::to_string(int32_t(b.number)));
           e.type = T::kText;
           LongText(e);
         } else if (a.type == T::kInt && b.type == T::kInt &&
                    (e.text == "+" || e.text == "-" || e.text == "*" || e.text == "/" || e.text == "%")) {
           uint32_t x = uint32_t(a.number), y = uint32_t(b.number);
           int32_t r = 0;
-          if (e.text == "+") r = int32_t(x + y);
-          else if (e.text == "-") r = int32_t(x - y);
-          else if (e.text == "*") r = int32_t(x * y);
-          else if (y == 0) r = 0;
-          else if (int32_t(x) == INT32_MIN && int32_t(y) == -1) r = e.text == "/" ? INT32_MIN : 0;
-          else r = e.text == "/" ? int32_t(x) / int32_t(y) : int32_t(x) % int32_t(y);
+          if (e.text == "+")
+            r = int32_t(x + y);
+          else if (e.text == "-")
+            r = int32_t(x - y);
+          else if (e.text == "*")
+            r = int32_t(x * y);
+          else if (y == 0)
+            r = 0;
+          else if (int32_t(x) == INT32_MIN && int32_t(y) == -1)
+            r = e.text == "/" ? INT32_MIN : 0;
+          else
+            r = e.text == "/" ? int32_t(x) / int32_t(y) : int32_t(x) % int32_t(y);
           e.kind = hlsExprKind::kNumber;
           e.number = r;
           e.type = T::kInt;
@@ -425,8 +434,7 @@ struct checker {
   void Expect(hlsExpr& e, T want, const std::string& what) {
     T t = Value(e);
     if (t == T::kNone || want == T::kAny) return;
-    if (!Assignable(want, t))
-      Error(e.at, what + " must be " + HlsTypeName(want) + ", not " + HlsTypeName(t));
+    if (!Assignable(want, t)) Error(e.at, what + " must be " + HlsTypeName(want) + ", not " + HlsTypeName(t));
   }
 
   T ExprType(hlsExpr& e) {
@@ -504,7 +512,8 @@ struct checker {
     if (op == "+") {
       if (a == T::kText) return T::kText;
       if (b == T::kText)
-        return mismatch(a == T::kAny ? "; convert the value first (text(x))" : "; to join texts, start with the text or write text(x)");
+        return mismatch(a == T::kAny ? "; convert the value first (text(x))"
+                                     : "; to join texts, start with the text or write text(x)");
       if (Assignable(T::kInt, a) && Assignable(T::kInt, b) && !(a == T::kAny && b == T::kAny)) return T::kInt;
       return mismatch("; convert the values first (int(x) or text(x))");
     }
@@ -516,8 +525,9 @@ struct checker {
     }
     // Comparisons: the machine converts the right side to the left side's type.
     if (a == T::kAny && b == T::kAny) return mismatch("; convert one side first (int(x) or text(x))");
-    if (!Assignable(a, b)) return mismatch("; the machine would compare them as " + std::string(HlsTypeName(a)) +
-                                           "s, convert one side first");
+    if (!Assignable(a, b))
+      return mismatch("; the machine would compare them as " + std::string(HlsTypeName(a)) +
+                      "s, convert one side first");
     T t = a == T::kAny ? b : a;
     if (t == T::kBool && op != "==" && op != "!=") return mismatch(": bools are compared with == and != only");
     return T::kBool;
@@ -539,7 +549,7 @@ struct checker {
     e.getAttribute = get ? *get : -1;
     e.setAttribute = set ? *set : -1;
     std::string typeName = type >= 0 && type < kScriptObjectTypeCount ? ScriptFileTypes()[size_t(type)].name
-                                                                       : "of type " + std::to_string(type);
+                                                                      : "of type " + std::to_string(type);
     if (!get && !set) {
       Error(e.memberAt, "object " + e.text + " (" + typeName + ") has no attribute " + Quoted(e.member));
       for (auto& a : e.args) Value(*a);
@@ -791,7 +801,8 @@ struct checker {
     T v = Value(*s.value);
     if (t == T::kNone || v == T::kNone) return;
     if (s.op == "=") {
-      if (!Assignable(t, v)) Error(s.value->at, "cannot assign " + std::string(HlsTypeName(v)) + " to " + HlsTypeName(t));
+      if (!Assignable(t, v))
+        Error(s.value->at, "cannot assign " + std::string(HlsTypeName(v)) + " to " + HlsTypeName(t));
       return;
     }
     if (s.op == "+=" && t == T::kText) return;
@@ -822,10 +833,12 @@ struct checker {
     for (const hlsObjectDecl& o : program.objects) Object(o);
     for (auto& f : program.funcs) {
       if (f->name.empty() || Reserved(f->name, f->at)) continue;
-      if (funcs.count(f->name)) Error(f->at, "function " + Quoted(f->name) + " is defined twice");
+      if (funcs.count(f->name))
+        Error(f->at, "function " + Quoted(f->name) + " is defined twice");
       else if (Routine(f->name) || f->name == "int" || f->name == "bool" || f->name == "text")
         Error(f->at, Quoted(f->name) + " is already a routine's name");
-      else funcs[f->name] = f.get();
+      else
+        funcs[f->name] = f.get();
       if (!f->returnTypeName.empty()) f->returnType = TypeByName(f->returnTypeName, f->returnAt).value_or(T::kNone);
       for (size_t i = 0; i < f->params.size(); ++i) {
         hlsParamDecl& p = f->params[i];
@@ -847,8 +860,8 @@ struct checker {
       if (g.constant) {
         if (!Fold(*g.value)) continue;
         if (declaredType && *declaredType != g.value->type)
-          Error(g.value->at, Quoted(g.name) + " is " + HlsTypeName(*declaredType) + ", the value is " +
-                                 HlsTypeName(g.value->type));
+          Error(g.value->at,
+                Quoted(g.name) + " is " + HlsTypeName(*declaredType) + ", the value is " + HlsTypeName(g.value->type));
         hlsSymbol* s = NewSymbol(hlsSymbol::kConstant, g.name, g.value->type, g.at);
         s->number = g.value->number;
         s->text = g.value->text;

@@ -401,8 +401,11 @@ struct generator {
   }
 
   static uint8_t ArithmeticOp(const std::string& op) {
-    return op == "+" ? kOpAdd : op == "-" ? kOpSubtract : op == "*" ? kOpMultiply : op == "/" ? kOpDivide
-                                                                                    : kOpRemainder;
+    return op == "+"   ? kOpAdd
+           : op == "-" ? kOpSubtract
+           : op == "*" ? kOpMultiply
+           : op == "/" ? kOpDivide
+                       : kOpRemainder;
   }
 
   // A value that is an operand as it stands: no code, no temporary.
@@ -423,8 +426,7 @@ struct generator {
     if (IsOperand(e)) return true;
     if (e.kind == hlsExprKind::kName) return false;
     if (e.kind == hlsExprKind::kCall && e.conversion == T::kNone) return false;
-    if (e.kind != hlsExprKind::kUnary && e.kind != hlsExprKind::kBinary && e.kind != hlsExprKind::kCall)
-      return false;
+    if (e.kind != hlsExprKind::kUnary && e.kind != hlsExprKind::kBinary && e.kind != hlsExprKind::kCall) return false;
     for (const auto& a : e.args)
       if (!IsPlain(*a)) return false;
     return true;
@@ -683,8 +685,8 @@ struct generator {
         int32_t before = depth;
         Push(Literal(Default(call.func->returnType)));
         for (size_t i = 0; i < call.args.size(); ++i) {
-          T want = i < call.func->params.size() && call.func->params[i].symbol ? call.func->params[i].symbol->type
-                                                                                 : T::kAny;
+          T want =
+              i < call.func->params.size() && call.func->params[i].symbol ? call.func->params[i].symbol->type : T::kAny;
           PushVal(EvalAs(*call.args[i], want));
         }
         int parent = NewLabel();
@@ -716,8 +718,8 @@ struct generator {
       if (!h.anyName) {
         // Events arrive with their names upper-cased, typed keys as typed.
         bool exact = !h.anyCode && !h.depth && h.code == 2;
-        Emit(kOpJumpNotEqual, {VarValue(1, 2), Literal(ParameterText(exact ? h.name : UtilUpperCase(h.name))),
-                               Address(next)});
+        Emit(kOpJumpNotEqual,
+             {VarValue(1, 2), Literal(ParameterText(exact ? h.name : UtilUpperCase(h.name))), Address(next)});
       }
       Emit(kOpJump, {Address(body)});
       Place(next);
@@ -748,8 +750,9 @@ struct generator {
     auto literal = [](const hlsGlobalDecl& g) {
       return g.value && g.value->type == g.symbol->type &&
              (g.value->kind == hlsExprKind::kNumber || g.value->kind == hlsExprKind::kBool ||
-              g.value->kind == hlsExprKind::kText || (g.value->kind == hlsExprKind::kName && g.value->symbol &&
-                                                      g.value->symbol->kind == hlsSymbol::kConstant));
+              g.value->kind == hlsExprKind::kText ||
+              (g.value->kind == hlsExprKind::kName && g.value->symbol &&
+               g.value->symbol->kind == hlsSymbol::kConstant));
     };
     for (const hlsGlobalDecl& g : program.globals) {
       if (!g.symbol || g.symbol->kind != hlsSymbol::kGlobal) continue;
@@ -797,7 +800,8 @@ struct generator {
     if (where.line <= 0 || where.file < 0 || size_t(where.file) >= lines.size()) return;
     const std::vector<std::string>& file = lines[size_t(where.file)];
     if (size_t(where.line) > file.size()) return;
-    std::string prefix = where.file > 0 && size_t(where.file) < fileNames.size() ? fileNames[size_t(where.file)] + ":" : "";
+    std::string prefix =
+        where.file > 0 && size_t(where.file) < fileNames.size() ? fileNames[size_t(where.file)] + ":" : "";
     out.notes[offset].push_back(prefix + std::to_string(where.line) + ": " + file[size_t(where.line) - 1]);
   }
 

@@ -103,11 +103,12 @@ hlsResult HlsCompile(const std::string& source, bool listing, const std::string&
                      if (a.at.file != b.at.file) return a.at.file < b.at.file;
                      return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
                    });
-  bool errors = std::any_of(result.diagnostics.begin(), result.diagnostics.end(),
-                            [](const hlsDiagnostic& d) { return d.error; });
+  bool errors =
+      std::any_of(result.diagnostics.begin(), result.diagnostics.end(), [](const hlsDiagnostic& d) { return d.error; });
   if (errors) return result;
   std::vector<std::string> names = {""};
-  for (const std::string& include : result.includes) names.push_back(std::filesystem::path(include).filename().string());
+  for (const std::string& include : result.includes)
+    names.push_back(std::filesystem::path(include).filename().string());
   hlsOutput out = HlsGenerate(program, *checked, files.sources, names);
   result.bytes = ScriptFileWrite(out.data);
   if (listing) result.listing = VmcPrint(out.data, out.notes);
@@ -115,7 +116,8 @@ hlsResult HlsCompile(const std::string& source, bool listing, const std::string&
   return result;
 }
 
-std::string HlsDiagnosticText(const std::string& file, const hlsDiagnostic& d, const std::vector<std::string>& includes) {
+std::string HlsDiagnosticText(const std::string& file, const hlsDiagnostic& d,
+                              const std::vector<std::string>& includes) {
   std::string name = file;
   if (d.at.file > 0 && size_t(d.at.file) <= includes.size()) name = includes[size_t(d.at.file) - 1];
   return name + ":" + std::to_string(d.at.line) + ":" + std::to_string(d.at.column) + ": " +

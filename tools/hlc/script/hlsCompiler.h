@@ -26,9 +26,9 @@
 
 struct hlsResult {
   std::vector<hlsDiagnostic> diagnostics;
-  bool ok = false;             // no error: bytes hold the file
+  bool ok = false;  // no error: bytes hold the file
   std::vector<uint8_t> bytes;
-  std::string listing;         // when asked for
+  std::string listing;                // when asked for
   std::vector<std::string> includes;  // paths of the included files, by number - 1
 };
 

@@ -21,7 +21,7 @@ struct lexer {
   size_t at = 0;
   int line = 1;
   size_t lineStart = 0;
-  int nesting = 0;  // open parentheses and brackets
+  int nesting = 0;      // open parentheses and brackets
   int countedLine = 0;  // the column count of At: its line, offset and column
   size_t countedTo = 0;
   int counted = 1;

@@ -45,7 +45,9 @@ struct parser {
     diagnostics.push_back({p, true, std::move(text)});
     throw lineError{};
   }
-  [[noreturn]] void Expected(const std::string& what) { Fail(Peek().at, "expected " + what + ", found " + Describe(Peek())); }
+  [[noreturn]] void Expected(const std::string& what) {
+    Fail(Peek().at, "expected " + what + ", found " + Describe(Peek()));
+  }
 
   void ExpectPunct(const char* p) {
     if (!IsPunct(p)) Expected(std::string("'") + p + "'");
@@ -415,7 +417,10 @@ struct parser {
       }
       if (w == "break" || w == "continue" || w == "yield") {
         Next();
-        auto s = Stmt(w == "break" ? hlsStmtKind::kBreak : w == "continue" ? hlsStmtKind::kContinue : hlsStmtKind::kYield, p);
+        auto s = Stmt(w == "break"      ? hlsStmtKind::kBreak
+                      : w == "continue" ? hlsStmtKind::kContinue
+                                        : hlsStmtKind::kYield,
+                      p);
         ExpectLineEnd();
         return s;
       }
@@ -522,10 +527,14 @@ struct parser {
         }
         hlsPosition typeAt = Peek().at;
         std::string type = ExpectName("a parameter kind (int, bool or text)");
-        if (type == "int") param.type = hlsType::kInt;
-        else if (type == "bool") param.type = hlsType::kBool;
-        else if (type == "text") param.type = hlsType::kText;
-        else Fail(typeAt, "unknown parameter kind '" + type + "' (int, bool or text)");
+        if (type == "int")
+          param.type = hlsType::kInt;
+        else if (type == "bool")
+          param.type = hlsType::kBool;
+        else if (type == "text")
+          param.type = hlsType::kText;
+        else
+          Fail(typeAt, "unknown parameter kind '" + type + "' (int, bool or text)");
         if (Peek().kind == hlsTok::kName) param.name = Next().text;
         d.routine.params.push_back(param);
         if (!IsPunct(",")) break;
@@ -644,13 +653,20 @@ struct parser {
       const hlsToken& tok = Peek();
       if (tok.kind == hlsTok::kEnd) break;
       try {
-        if (tok.kind == hlsTok::kName && tok.text == "object") Object(program);
-        else if (tok.kind == hlsTok::kName && tok.text == "routine") Routine(program);
-        else if (tok.kind == hlsTok::kName && tok.text == "const") Global(program, true);
-        else if (tok.kind == hlsTok::kName && tok.text == "var") Global(program, false);
-        else if (tok.kind == hlsTok::kName && tok.text == "func") Func(program);
-        else if (tok.kind == hlsTok::kName && tok.text == "on") Handler(program);
-        else Expected("object, routine, const, var, func or on");
+        if (tok.kind == hlsTok::kName && tok.text == "object")
+          Object(program);
+        else if (tok.kind == hlsTok::kName && tok.text == "routine")
+          Routine(program);
+        else if (tok.kind == hlsTok::kName && tok.text == "const")
+          Global(program, true);
+        else if (tok.kind == hlsTok::kName && tok.text == "var")
+          Global(program, false);
+        else if (tok.kind == hlsTok::kName && tok.text == "func")
+          Func(program);
+        else if (tok.kind == hlsTok::kName && tok.text == "on")
+          Handler(program);
+        else
+          Expected("object, routine, const, var, func or on");
       } catch (const lineError&) {
         SkipLine();
       }
@@ -663,9 +679,9 @@ struct parser {
 
 std::optional<int32_t> HlsEventCode(const std::string& name) {
   static const std::pair<const char*, int32_t> kCodes[] = {
-      {"tick", -1},  {"slide", -2},      {"press", -3},      {"click", -4},   {"enter", -5},
-      {"leave", -6}, {"move", -7},       {"rightpress", -8}, {"rightclick", -9}, {"release", -10},
-      {"message", 1}, {"key", 2},        {"walked", 10},
+      {"tick", -1},   {"slide", -2}, {"press", -3},      {"click", -4},      {"enter", -5},
+      {"leave", -6},  {"move", -7},  {"rightpress", -8}, {"rightclick", -9}, {"release", -10},
+      {"message", 1}, {"key", 2},    {"walked", 10},
   };
   for (const auto& [word, code] : kCodes)
     if (name == word) return code;

@@ -59,12 +59,24 @@ struct hlsExpr {
   hlsType conversion = hlsType::kNone;  // kCall of int(), bool() or text()
   int32_t object = -1;                  // kAttribute: object index
   int32_t getAttribute = -1, setAttribute = -1;
-  bool constant = false;                // folded to a literal (number/text/kind hold it)
+  bool constant = false;  // folded to a literal (number/text/kind hold it)
 };
 
 enum class hlsStmtKind : uint8_t {
-  kVar, kAssign, kExpr, kIf, kWhile, kFor, kBreak, kContinue, kReturn, kYield,
-  kWaitActions, kWaitMs, kWaitUntil, kFork,
+  kVar,
+  kAssign,
+  kExpr,
+  kIf,
+  kWhile,
+  kFor,
+  kBreak,
+  kContinue,
+  kReturn,
+  kYield,
+  kWaitActions,
+  kWaitMs,
+  kWaitUntil,
+  kFork,
 };
 
 struct hlsStmt {
@@ -78,18 +90,18 @@ struct hlsStmt {
   std::unique_ptr<hlsExpr> value;   // kVar, kAssign, kExpr, kReturn, kWait*, kFork (the call), kFor (start)
   std::unique_ptr<hlsExpr> limit;   // kFor
   std::unique_ptr<hlsExpr> step;    // kFor (null: 1)
-  std::vector<std::unique_ptr<hlsExpr>> conditions;  // kIf (one per if/elif), kWhile
+  std::vector<std::unique_ptr<hlsExpr>> conditions;           // kIf (one per if/elif), kWhile
   std::vector<std::vector<std::unique_ptr<hlsStmt>>> blocks;  // kIf: one per condition, then else; kWhile, kFor: one
-  hlsSymbol* symbol = nullptr;  // kVar, kFor: filled by the checker
-  int32_t stepValue = 1;        // kFor: filled by the checker
+  hlsSymbol* symbol = nullptr;                                // kVar, kFor: filled by the checker
+  int32_t stepValue = 1;                                      // kFor: filled by the checker
 };
 
 using hlsBlock = std::vector<std::unique_ptr<hlsStmt>>;
 
 struct hlsObjectDecl {
   hlsPosition at;
-  std::vector<hlsToken> header;               // from "object" to the end of the line
-  std::vector<std::vector<hlsToken>> lines;   // attribute lines up to the closing "end"
+  std::vector<hlsToken> header;              // from "object" to the end of the line
+  std::vector<std::vector<hlsToken>> lines;  // attribute lines up to the closing "end"
 };
 
 struct hlsRoutineDecl {
@@ -119,12 +131,12 @@ struct hlsFunc {
 
 struct hlsHandler {
   hlsPosition at;
-  bool load = false;      // "on load"
-  bool anyCode = false;   // "*"
-  bool depth = false;     // "depth": any positive code
+  bool load = false;     // "on load"
+  bool anyCode = false;  // "*"
+  bool depth = false;    // "depth": any positive code
   int32_t code = 0;
   bool anyName = true;
-  std::string name;       // as written; the checker upper-cases it where events arrive upper-cased
+  std::string name;  // as written; the checker upper-cases it where events arrive upper-cased
   hlsBlock body;
 };
 

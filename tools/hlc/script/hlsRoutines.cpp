@@ -61,9 +61,10 @@ std::vector<hlsParam> Params(const std::string& text) {
   for (const gameRoutineParam& g : GameRoutineParams(text)) {
     hlsParam p;
     p.name = g.name;
-    p.type = g.type == gameParamType::kInt ? hlsType::kInt : g.type == gameParamType::kBool ? hlsType::kBool
+    p.type = g.type == gameParamType::kInt    ? hlsType::kInt
+             : g.type == gameParamType::kBool ? hlsType::kBool
              : g.type == gameParamType::kText ? hlsType::kText
-                                               : hlsType::kInt;
+                                              : hlsType::kInt;
     p.direction = g.type == gameParamType::kUnused ? hlsDirection::kUnused
                   : g.out                          ? hlsDirection::kOut
                                                    : hlsDirection::kIn;
