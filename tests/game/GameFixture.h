@@ -82,8 +82,8 @@ inline std::string WavFile(int32_t samples) {
 // routines its commands may call; `extraRoutines`, `startCode` and
 // `handlers` add hand-written VMS (handlers are reached from event codes
 // other than 50 by "jeq %a1, <code>, <label>" lines in `dispatch`).
-struct menuScriptSpec {
-  menuScriptSpec(std::string tag_, std::vector<std::string> commands_, std::vector<std::string> extraRoutines_ = {},
+struct menuScriptPlan {
+  menuScriptPlan(std::string tag_, std::vector<std::string> commands_, std::vector<std::string> extraRoutines_ = {},
                  std::string objects_ = {}, std::string startCode_ = {}, std::string dispatch_ = {},
                  std::string handlers_ = {})
       : tag(std::move(tag_)),
@@ -102,27 +102,27 @@ struct menuScriptSpec {
   std::string handlers;
 };
 
-inline std::string MenuScript(const menuScriptSpec& spec) {
+inline std::string MenuScript(const menuScriptPlan& menu) {
   std::string s = "version 11\nroutine \"AppLog\"\n";
-  for (const std::string& r : spec.commands) s += "routine \"" + r + "\"\n";
-  for (const std::string& r : spec.extraRoutines)
-    if (std::find(spec.commands.begin(), spec.commands.end(), r) == spec.commands.end()) s += "routine \"" + r + "\"\n";
+  for (const std::string& r : menu.commands) s += "routine \"" + r + "\"\n";
+  for (const std::string& r : menu.extraRoutines)
+    if (std::find(menu.commands.begin(), menu.commands.end(), r) == menu.commands.end()) s += "routine \"" + r + "\"\n";
   s += "object Display \"SCREEN\" display 1 order 0\n  width 1280\n  height 800\n  viewMode 1\nend\n";
-  s += spec.objects;
+  s += menu.objects;
   s += "listener 1 listener\ncode\n";
-  s += "  push \"" + spec.tag + " started\"\n  callapp \"AppLog\"\n  pop\n";
-  s += spec.startCode;
+  s += "  push \"" + menu.tag + " started\"\n  callapp \"AppLog\"\n  pop\n";
+  s += menu.startCode;
   s += "  ret\nlistener:\n";
-  s += spec.dispatch;
+  s += menu.dispatch;
   s += "  jne %a1, " + std::to_string(kCommandEvent) + ", log\n";
-  for (size_t i = 0; i < spec.commands.size(); ++i)
-    s += "  jeq %a2, \"" + spec.commands[i] + "\", command" + std::to_string(i) + "\n";
+  for (size_t i = 0; i < menu.commands.size(); ++i)
+    s += "  jeq %a2, \"" + menu.commands[i] + "\", command" + std::to_string(i) + "\n";
   s += "  ret\n";
-  for (size_t i = 0; i < spec.commands.size(); ++i)
-    s += "command" + std::to_string(i) + ":\n  callapp \"" + spec.commands[i] + "\"\n  ret\n";
-  s += "log:\n  push %a2\n  add \" \", %l0\n  add %a1, %l0\n  push \"" + spec.tag +
+  for (size_t i = 0; i < menu.commands.size(); ++i)
+    s += "command" + std::to_string(i) + ":\n  callapp \"" + menu.commands[i] + "\"\n  ret\n";
+  s += "log:\n  push %a2\n  add \" \", %l0\n  add %a1, %l0\n  push \"" + menu.tag +
        " \"\n  add %l0, %l1\n  push %l1\n  callapp \"AppLog\"\n  pop\n  pop\n  pop\n  ret\n";
-  s += spec.handlers;
+  s += menu.handlers;
   return s;
 }
 
@@ -160,7 +160,7 @@ class gameTest : public ::testing::Test {
     test::runResult r = test::Run({test::HlcPath(), "vmc", "asm", source.string(), out.string()});
     ASSERT_EQ(r.status, 0) << r.err << "\n" << vms;
   }
-  void Menu(const std::string& gameName, const menuScriptSpec& spec) { Script(gameName, MenuScript(spec)); }
+  void Menu(const std::string& gameName, const menuScriptPlan& menu) { Script(gameName, MenuScript(menu)); }
   void File(const std::string& gameName, const std::string& bytes) {
     std::string relative = gameName;
     std::replace(relative.begin(), relative.end(), '\\', '/');

@@ -9,7 +9,7 @@
 
 namespace {
 
-using gamefixture::menuScriptSpec;
+using gamefixture::menuScriptPlan;
 
 class PlayTest : public gamefixture::gameTest {
  protected:

@@ -14,7 +14,7 @@
 namespace {
 
 using gamefixture::gameTest;
-using gamefixture::menuScriptSpec;
+using gamefixture::menuScriptPlan;
 
 constexpr int32_t kStateGame = 6;
 constexpr int32_t kPing = 7;

@@ -24,7 +24,7 @@ namespace {
 using gamefixture::gameTest;
 using gamefixture::MatFile;
 using gamefixture::matRunSpec;
-using gamefixture::menuScriptSpec;
+using gamefixture::menuScriptPlan;
 
 class RoomTest : public gameTest {
  protected:
@@ -33,8 +33,8 @@ class RoomTest : public gameTest {
     Menu("Bin\\Menus\\Main\\mainmenu.vmc", {"main", {}});
   }
   // Opens a logging script as the room script.
-  void OpenRoomScript(const menuScriptSpec& spec) {
-    Menu("Bin\\Rooms\\Test\\Scripts\\Test.vmc", spec);
+  void OpenRoomScript(const menuScriptPlan& menu) {
+    Menu("Bin\\Rooms\\Test\\Scripts\\Test.vmc", menu);
     ASSERT_TRUE(RoomLoad("Test"));
   }
   std::vector<std::string> Tagged(const std::string& tag) {

@@ -21,7 +21,7 @@
 namespace {
 
 using gamefixture::gameTest;
-using gamefixture::menuScriptSpec;
+using gamefixture::menuScriptPlan;
 
 enum expectedKind { kFunction, kObjectRender, kRenderProcedure, kObjectHitTest };
 
@@ -184,7 +184,7 @@ TEST_F(RoutinesTest, SettingsUnlockListsAndNeutralAnswersReachTheScript) {
   test::WriteFile(dir.path() / "settings.ini",
                   "[Video]\r\nFullscreen=No\r\n[Controls]\r\nHand=1\r\n[Achievements]\r\nCount=3\r\n"
                   "Achievement1=First\r\nAchievement3=Third\r\n");
-  menuScriptSpec main{"main",
+  menuScriptPlan main{"main",
                       {},
                       {"AppConfigControlHandGet", "AppConfigControlHandSet", "AppAchievementLocked",
                        "AppAchievementUnlock", "AppActionsDone", "AppAgentGetPosition", "AppAgentInventoryCount",
@@ -229,7 +229,7 @@ TEST_F(RoutinesTest, SettingsUnlockListsAndNeutralAnswersReachTheScript) {
 TEST_F(RoutinesTest, BadValuesFromAScriptNeverStopTheThread) {
   File("Bin\\Rooms\\Small\\Background\\Depth Agent.mat", gamefixture::MatFile(3, 2, {0x10}, {{6, 0}}));
   File("Bin\\Rooms\\Bad\\Background\\Light Agent.mat", "MAT");
-  menuScriptSpec main{
+  menuScriptPlan main{
       "main",
       {},
       {"AppRoomSetDepthMat", "AppRoomSetLightMat", "AppRoomSetFloorMat", "AppRoomSetDepthBuffer", "AppConceptArtSet",
@@ -270,7 +270,7 @@ TEST_F(RoutinesTest, BadValuesFromAScriptNeverStopTheThread) {
 // "Menu Controls") takes Escape, and the script learns that Exit (3) got P
 // (90) in exchange; Alt is refused and reported so.
 TEST_F(RoutinesTest, RebindingTellsTheScriptWhatItDid) {
-  menuScriptSpec main{"main", {}, {"AppConfigActionRebind"}};
+  menuScriptPlan main{"main", {}, {"AppConfigActionRebind"}};
   auto rebind = [](int action, int code) {
     return "  push 0\n  push 0\n  push 0\n  push " + std::to_string(code) + "\n  push " + std::to_string(action) +
            "\n  callapp \"AppConfigActionRebind\"\n  pop\n  pop\n"
@@ -290,7 +290,7 @@ TEST_F(RoutinesTest, RebindingTellsTheScriptWhatItDid) {
 
 // The display routines rebuild the game's display through the display reset.
 TEST_F(RoutinesTest, ResolutionAndFullScreenComeFromTheScript) {
-  menuScriptSpec main{"main", {}, {"AppGetDisplayId", "AppSetResolution", "AppSetFullscreen"}};
+  menuScriptPlan main{"main", {}, {"AppGetDisplayId", "AppSetResolution", "AppSetFullscreen"}};
   main.dispatch = "  jeq %a1, 52, resolution\n  jeq %a1, 53, full\n  jeq %a1, 54, windowed\n";
   main.handlers =
       "resolution:\n  push %a2\n  push 0\n  callapp \"AppGetDisplayId\"\n  push %l0\n  push %l1\n"

@@ -10,7 +10,7 @@
 
 namespace {
 
-using gamefixture::menuScriptSpec;
+using gamefixture::menuScriptPlan;
 
 class SavePlayTest : public gamefixture::gameTest {
  protected:

@@ -14,7 +14,7 @@
 namespace {
 
 using gamefixture::gameTest;
-using gamefixture::menuScriptSpec;
+using gamefixture::menuScriptPlan;
 
 class StatesTest : public gameTest {
  protected:
