@@ -74,8 +74,14 @@ class DemoPointerTest : public ::testing::Test {
     fs::remove(Frames());
     game.Start({test::RuntimePath(), "-quiet", "-game", kGame.string()},
                {"HL_FRAME_LOG=" + Frames().string(), "XDG_DATA_HOME=" + user_.string(), "ALSOFT_DRIVERS=null"});
-    test::runResult r = Shell("xdotool search --sync --name 'Harbor Lane Casebook' | head -n 1", kStateSeconds);
-    window_ = r.out.substr(0, r.out.find('\n'));
+    // A search that meets the window of the case before while the X server
+    // destroys it ends with nothing; it is asked again.
+    window_.clear();
+    WaitFor([&] {
+      test::runResult r = Shell("xdotool search --sync --name 'Harbor Lane Casebook' | head -n 1", kStateSeconds);
+      window_ = r.out.substr(0, r.out.find('\n'));
+      return !window_.empty();
+    });
     ASSERT_FALSE(window_.empty()) << "no game window; the log says:\n" << Log();
     ASSERT_TRUE(WaitForState(kMainMenu)) << "no main menu; the log says:\n" << Log();
   }
