@@ -1,0 +1,4 @@
+// The input header that comes back to graphics.
+#pragma once
+
+#include "graphics/Round.h"
