@@ -1,5 +1,7 @@
 #include "script/rynScriptContract.h"
 
+#include <iterator>
+
 namespace {
 
 constexpr attributeValue I = kAttributeInteger, B = kAttributeBoolean, T = kAttributeText, A = kAttributeAny;
@@ -141,6 +143,57 @@ const scriptAttributeInfo* Find(int32_t type, uint8_t number, bool write) {
   return nullptr;
 }
 
+// In number order: a row's place is its number.
+constexpr scriptBuiltinInfo kBuiltins[] = {
+    {kBuiltinRandom, "Random", "int n, int value out"},
+    {kBuiltinStateTime, "StateTime", "int time out"},
+    {kBuiltinMusicVolume, "MusicVolume", "int percent out"},
+    {kBuiltinSetMusicVolume, "SetMusicVolume", "int percent"},
+    {kBuiltinIsFullscreen, "IsFullscreen", "bool on out"},
+    {kBuiltinMonitorModeText, "MonitorModeText", "int monitor, int mode, text text out"},
+    {kBuiltinDisplayModeIndex, "DisplayModeIndex", "int display, int mode out"},
+    {kBuiltinSoundVolume, "SoundVolume", "int percent out"},
+    {kBuiltinSetSoundVolume, "SetSoundVolume", "int percent"},
+    {kBuiltinActionBind, "ActionBind", "int action, int code, int scale"},
+    {kBuiltinActionClearBindings, "ActionClearBindings", "int action"},
+    {kBuiltinActionBinding, "ActionBinding", "int action, int index, int code out"},
+    {kBuiltinControlSetAction, "ControlSetAction", "int set, int index, int action out"},
+    {kBuiltinActionName, "ActionName", "int action, text name out"},
+    {kBuiltinAxisCode, "AxisCode", "int axis, int code out"},
+    {kBuiltinActionForCode, "ActionForCode", "int set, int code, int action out"},
+    {kBuiltinCodeName, "CodeName", "int code, text name out"},
+    {kBuiltinControlSetFind, "ControlSetFind", "text name, int set out"},
+    {kBuiltinActionCount, "ActionCount", "int set, int count out"},
+    {kBuiltinRawEventsDrop, "RawEventsDrop", ""},
+    {kBuiltinRawKeyReleased, "RawKeyReleased", "int code out"},
+    {kBuiltinProgramVolume, "ProgramVolume", "int percent out"},
+    {kBuiltinSetProgramVolume, "SetProgramVolume", "int percent"},
+    {kBuiltinLength, "Length", "text text, int length out"},
+    {kBuiltinPostEvent, "PostEvent", "text script, int code, text name"},
+    {kBuiltinMid, "Mid", "text text, int start, int count, text part out"},
+    {kBuiltinTextWidth, "TextWidth", "int display, text font, text text, int width out"},
+    {kBuiltinStateGetBool, "StateGetBool", "int state, text name, bool value out"},
+    {kBuiltinStateGetInt, "StateGetInt", "int state, text name, int value out"},
+    {kBuiltinStateGetText, "StateGetText", "int state, text name, text value out"},
+    {kBuiltinStateSetBool, "StateSetBool", "int state, text name, bool value"},
+    {kBuiltinStateSetInt, "StateSetInt", "int state, text name, int value"},
+    {kBuiltinStateSetText, "StateSetText", "int state, text name, text value"},
+    {kBuiltinChar, "Char", "int code, text text out"},
+    {kBuiltinMouseButtonsSwapped, "MouseButtonsSwapped", "bool swapped out"},
+    {kBuiltinVoiceVolume, "VoiceVolume", "int percent out"},
+    {kBuiltinSetVoiceVolume, "SetVoiceVolume", "int percent"},
+    {kBuiltinJoystickCount, "JoystickCount", "int count out"},
+    {kBuiltinContains, "Contains", "text part, text whole, bool found out"},
+    {kBuiltinObjectAt, "ObjectAt", "int x, int y, text name out"},
+};
+
+constexpr bool InNumberOrder() {
+  for (size_t i = 0; i < std::size(kBuiltins); ++i)
+    if (kBuiltins[i].number != int32_t(i)) return false;
+  return std::size(kBuiltins) == size_t(kScriptBuiltinCount);
+}
+static_assert(InNumberOrder(), "the built-ins' table is in number order, one row a number");
+
 }  // namespace
 
 std::span<const scriptAttributeInfo> ScriptAttributes(int32_t type) {
@@ -170,3 +223,5 @@ bool ScriptAttributeIndexed(int32_t type, uint8_t number, bool write) {
   if (write) return number == kListSetItemText || number == kListSetItemIcon || number == kListSetItemValue;
   return number == kListGetItemText || number == kListGetItemIcon || number == kListGetItemValue;
 }
+
+std::span<const scriptBuiltinInfo> ScriptBuiltins() { return kBuiltins; }

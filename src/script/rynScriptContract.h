@@ -10,7 +10,8 @@
 //   and writes have an enum each. 255 is the order of every type.
 // - Routine kinds: how code reaches a routine. The game registers app
 //   routines in one of four tables and code calls them by name; built-ins
-//   are the machine's own, called by number.
+//   are the machine's own, called by number, and their table gives each
+//   number its name and parameters for the compiler.
 //
 // Every number here is stored in files, so none may change. The attribute
 // table names each attribute once, as scripts and the toolkit spell it,
@@ -118,6 +119,27 @@ enum scriptRoutineKind : int32_t {
   kRoutineBuiltin,          // the machine's own, called by number
 };
 
+// The machine's built-in routines by the number code calls them with.
+// clang-format off
+enum scriptBuiltin : int32_t {
+  kBuiltinRandom = 0, kBuiltinStateTime, kBuiltinMusicVolume, kBuiltinSetMusicVolume, kBuiltinIsFullscreen,
+  kBuiltinMonitorModeText, kBuiltinDisplayModeIndex, kBuiltinSoundVolume, kBuiltinSetSoundVolume, kBuiltinActionBind,
+  kBuiltinActionClearBindings, kBuiltinActionBinding, kBuiltinControlSetAction, kBuiltinActionName, kBuiltinAxisCode,
+  kBuiltinActionForCode, kBuiltinCodeName, kBuiltinControlSetFind, kBuiltinActionCount, kBuiltinRawEventsDrop,
+  kBuiltinRawKeyReleased, kBuiltinProgramVolume, kBuiltinSetProgramVolume, kBuiltinLength, kBuiltinPostEvent,
+  kBuiltinMid, kBuiltinTextWidth, kBuiltinStateGetBool, kBuiltinStateGetInt, kBuiltinStateGetText,
+  kBuiltinStateSetBool, kBuiltinStateSetInt, kBuiltinStateSetText, kBuiltinChar, kBuiltinMouseButtonsSwapped,
+  kBuiltinVoiceVolume, kBuiltinSetVoiceVolume, kBuiltinJoystickCount, kBuiltinContains, kBuiltinObjectAt,
+};
+// clang-format on
+constexpr int32_t kScriptBuiltinCount = 40;
+
+struct scriptBuiltinInfo {
+  scriptBuiltin number;
+  const char* name;    // as scripts spell it
+  const char* params;  // as the game's routine list writes them; results last ("int n, int value out")
+};
+
 // The attributes of a type in read-number order, then the write-only ones
 // (none today); empty for a type code outside the table and for Render,
 // which has none. The order of every type is not listed.
@@ -130,3 +152,5 @@ std::optional<uint8_t> ScriptAttributeNumber(int32_t type, const std::string& na
 // Whether a read or write number of a type carries an index operand (a
 // List's item texts, icons and values).
 bool ScriptAttributeIndexed(int32_t type, uint8_t number, bool write);
+// The built-ins in number order, kScriptBuiltinCount of them.
+std::span<const scriptBuiltinInfo> ScriptBuiltins();

@@ -16,6 +16,7 @@
 #include "framework/rynLog.h"
 #include "framework/rynUtilities.h"
 #include "script/rynScriptCode.h"
+#include "script/rynScriptContract.h"
 
 namespace {
 
@@ -200,27 +201,27 @@ int32_t ScriptBuiltinRun(scriptId id, int32_t thread, int32_t n) {
   auto SetB = [&](int32_t k, bool v) { ScriptParamSetBoolean(id, thread, k, v); };
   auto SetS = [&](int32_t k, const std::string& v) { ScriptParamSetString(id, thread, k, v); };
   switch (n) {
-    case 0: SetI(2, int32_t(RandomBelow(I(1)))); break;
-    case 1: SetI(1, StateGetTime(StateGetCurrent())); break;
-    case 2: SetI(1, Percent(AudioVolumeGetMusic())); break;
-    case 3: AudioVolumeSetMusic(Level(I(1))); break;
-    case 4: SetB(1, GraphicsIsFullscreen()); break;
-    case 5: SetS(3, GraphicsMonitorGetModeText(I(1), I(2))); break;
-    case 6: SetI(2, GraphicsDisplayGetModeIndex(I(1))); break;
-    case 7: SetI(1, Percent(AudioVolumeGetSound())); break;
-    case 8: AudioVolumeSetSound(Level(I(1))); break;
-    case 9: InputActionBind(I(1), I(2), uint8_t(I(3))); break;
-    case 10: InputActionClearBindings(I(1)); break;
-    case 11: SetI(3, InputActionGetBinding(I(1), I(2))); break;
-    case 12: SetI(3, InputControlSetGetAction(I(1), I(2))); break;
-    case 13: SetS(2, InputActionGetName(I(1))); break;
-    case 14: SetI(2, InputAxisCode(I(1))); break;
-    case 15: SetI(3, InputActionForCode(I(1), I(2))); break;
-    case 16: SetS(2, InputCodeName(I(1))); break;
-    case 17: SetI(2, InputControlSetFind(S(1))); break;
-    case 18: SetI(2, InputActionCount(I(1))); break;
-    case 19: InputRawEventsTake(InputControlSetActive()); break;
-    case 20: {
+    case kBuiltinRandom: SetI(2, int32_t(RandomBelow(I(1)))); break;
+    case kBuiltinStateTime: SetI(1, StateGetTime(StateGetCurrent())); break;
+    case kBuiltinMusicVolume: SetI(1, Percent(AudioVolumeGetMusic())); break;
+    case kBuiltinSetMusicVolume: AudioVolumeSetMusic(Level(I(1))); break;
+    case kBuiltinIsFullscreen: SetB(1, GraphicsIsFullscreen()); break;
+    case kBuiltinMonitorModeText: SetS(3, GraphicsMonitorGetModeText(I(1), I(2))); break;
+    case kBuiltinDisplayModeIndex: SetI(2, GraphicsDisplayGetModeIndex(I(1))); break;
+    case kBuiltinSoundVolume: SetI(1, Percent(AudioVolumeGetSound())); break;
+    case kBuiltinSetSoundVolume: AudioVolumeSetSound(Level(I(1))); break;
+    case kBuiltinActionBind: InputActionBind(I(1), I(2), uint8_t(I(3))); break;
+    case kBuiltinActionClearBindings: InputActionClearBindings(I(1)); break;
+    case kBuiltinActionBinding: SetI(3, InputActionGetBinding(I(1), I(2))); break;
+    case kBuiltinControlSetAction: SetI(3, InputControlSetGetAction(I(1), I(2))); break;
+    case kBuiltinActionName: SetS(2, InputActionGetName(I(1))); break;
+    case kBuiltinAxisCode: SetI(2, InputAxisCode(I(1))); break;
+    case kBuiltinActionForCode: SetI(3, InputActionForCode(I(1), I(2))); break;
+    case kBuiltinCodeName: SetS(2, InputCodeName(I(1))); break;
+    case kBuiltinControlSetFind: SetI(2, InputControlSetFind(S(1))); break;
+    case kBuiltinActionCount: SetI(2, InputActionCount(I(1))); break;
+    case kBuiltinRawEventsDrop: InputRawEventsTake(InputControlSetActive()); break;
+    case kBuiltinRawKeyReleased: {
       int32_t code = 0;
       for (const inputEvent& e : InputRawEventsTake(InputControlSetActive()))
         if (e.value == 0 && !InputIsAxis(e.id)) {
@@ -230,29 +231,29 @@ int32_t ScriptBuiltinRun(scriptId id, int32_t thread, int32_t n) {
       SetI(1, code);
       break;
     }
-    case 21: SetI(1, Percent(AudioVolumeGetApp())); break;
-    case 22: AudioVolumeSetApp(Level(I(1))); break;
-    case 23: SetI(2, int32_t(S(1).size())); break;
-    case 24: PostToScript(id, S(1), I(2), S(3)); break;
-    case 25: SetS(4, Part(S(1), I(2), I(3))); break;
-    case 26: {
+    case kBuiltinProgramVolume: SetI(1, Percent(AudioVolumeGetApp())); break;
+    case kBuiltinSetProgramVolume: AudioVolumeSetApp(Level(I(1))); break;
+    case kBuiltinLength: SetI(2, int32_t(S(1).size())); break;
+    case kBuiltinPostEvent: PostToScript(id, S(1), I(2), S(3)); break;
+    case kBuiltinMid: SetS(4, Part(S(1), I(2), I(3))); break;
+    case kBuiltinTextWidth: {
       fontId font = FontFindByName(I(1), S(2));
       SetI(4, font > 0 ? FontTextWidth(font, S(3)) : 0);
       break;
     }
-    case 27: SetB(3, StateVariableGetBoolean(I(1), S(2))); break;
-    case 28: SetI(3, StateVariableGetInteger(I(1), S(2))); break;
-    case 29: SetS(3, StateVariableGetString(I(1), S(2))); break;
-    case 30: StateVariableSetBoolean(I(1), S(2), B(3)); break;
-    case 31: StateVariableSetInteger(I(1), S(2), I(3)); break;
-    case 32: StateVariableSetString(I(1), S(2), S(3)); break;
-    case 33: SetS(2, std::string(1, char(uint8_t(I(1))))); break;
-    case 34: SetB(1, InputMouseButtonsSwapped()); break;
-    case 35: SetI(1, Percent(AudioVolumeGetVoice())); break;
-    case 36: AudioVolumeSetVoice(Level(I(1))); break;
-    case 37: SetI(1, InputJoystickCount()); break;
-    case 38: SetB(3, S(2).find(S(1)) != std::string::npos); break;
-    case 39: SetS(3, NameAt(id, I(1), I(2))); break;
+    case kBuiltinStateGetBool: SetB(3, StateVariableGetBoolean(I(1), S(2))); break;
+    case kBuiltinStateGetInt: SetI(3, StateVariableGetInteger(I(1), S(2))); break;
+    case kBuiltinStateGetText: SetS(3, StateVariableGetString(I(1), S(2))); break;
+    case kBuiltinStateSetBool: StateVariableSetBoolean(I(1), S(2), B(3)); break;
+    case kBuiltinStateSetInt: StateVariableSetInteger(I(1), S(2), I(3)); break;
+    case kBuiltinStateSetText: StateVariableSetString(I(1), S(2), S(3)); break;
+    case kBuiltinChar: SetS(2, std::string(1, char(uint8_t(I(1))))); break;
+    case kBuiltinMouseButtonsSwapped: SetB(1, InputMouseButtonsSwapped()); break;
+    case kBuiltinVoiceVolume: SetI(1, Percent(AudioVolumeGetVoice())); break;
+    case kBuiltinSetVoiceVolume: AudioVolumeSetVoice(Level(I(1))); break;
+    case kBuiltinJoystickCount: SetI(1, InputJoystickCount()); break;
+    case kBuiltinContains: SetB(3, S(2).find(S(1)) != std::string::npos); break;
+    case kBuiltinObjectAt: SetS(3, NameAt(id, I(1), I(2))); break;
     default: return 0;
   }
   return 1;

@@ -2,6 +2,7 @@
 // script code.
 #include "ScriptFixtures.h"
 #include "audio/rynAudio.h"
+#include "script/rynScriptContract.h"
 #include "state/rynState.h"
 #include "state/rynStateData.h"
 
@@ -75,24 +76,49 @@ TEST_P(BuiltinTable, GivesItsResult) {
 INSTANTIATE_TEST_SUITE_P(
     Builtins, BuiltinTable,
     ::testing::Values(
-        builtinCase{"PartFromThird", 25, {Text(""), Int(2), Int(3), Text("abcdef")}, "text:cd int:2 int:3 text:abcdef"},
-        builtinCase{"PartBeyondEnd", 25, {Text("x"), Int(2), Int(7), Text("abcdef")}, "text: int:2 int:7 text:abcdef"},
+        builtinCase{"PartFromThird",
+                    kBuiltinMid,
+                    {Text(""), Int(2), Int(3), Text("abcdef")},
+                    "text:cd int:2 int:3 text:abcdef"},
         builtinCase{
-            "PartStartBelowOne", 25, {Text("x"), Int(2), Int(-4), Text("abcdef")}, "text:ab int:2 int:-4 text:abcdef"},
-        builtinCase{"PartNoCount", 25, {Text("x"), Int(0), Int(1), Text("abcdef")}, "text: int:0 int:1 text:abcdef"},
-        builtinCase{"Contains", 38, {Bool(false), Text("abcdef"), Text("cd")}, "bool:true text:abcdef text:cd"},
+            "PartBeyondEnd", kBuiltinMid, {Text("x"), Int(2), Int(7), Text("abcdef")}, "text: int:2 int:7 text:abcdef"},
+        builtinCase{"PartStartBelowOne",
+                    kBuiltinMid,
+                    {Text("x"), Int(2), Int(-4), Text("abcdef")},
+                    "text:ab int:2 int:-4 text:abcdef"},
         builtinCase{
-            "ContainsIsCaseSensitive", 38, {Bool(true), Text("abcdef"), Text("CD")}, "bool:false text:abcdef text:CD"},
-        builtinCase{"Length", 23, {Int(0), Text("walking")}, "int:7 text:walking"},
-        builtinCase{"Character", 33, {Text(""), Int(0x141)}, "text:A int:321"},
-        builtinCase{"RandomBelowOne", 0, {Int(9), Int(1)}, "int:0 int:1"},
-        builtinCase{"MissingResultSlotIsNotWritten", 23, {Text("abc")}, "text:abc"},
-        builtinCase{"ControlSetFind", 17, {Int(0), Text("menu controls")}, "int:1 text:menu controls"}),
+            "PartNoCount", kBuiltinMid, {Text("x"), Int(0), Int(1), Text("abcdef")}, "text: int:0 int:1 text:abcdef"},
+        builtinCase{
+            "Contains", kBuiltinContains, {Bool(false), Text("abcdef"), Text("cd")}, "bool:true text:abcdef text:cd"},
+        builtinCase{"ContainsIsCaseSensitive",
+                    kBuiltinContains,
+                    {Bool(true), Text("abcdef"), Text("CD")},
+                    "bool:false text:abcdef text:CD"},
+        builtinCase{"Length", kBuiltinLength, {Int(0), Text("walking")}, "int:7 text:walking"},
+        builtinCase{"Character", kBuiltinChar, {Text(""), Int(0x141)}, "text:A int:321"},
+        builtinCase{"RandomBelowOne", kBuiltinRandom, {Int(9), Int(1)}, "int:0 int:1"},
+        builtinCase{"MissingResultSlotIsNotWritten", kBuiltinLength, {Text("abc")}, "text:abc"},
+        builtinCase{
+            "ControlSetFind", kBuiltinControlSetFind, {Int(0), Text("menu controls")}, "int:1 text:menu controls"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every number the contract's table names is one the machine runs: called
+// with no arguments, none stops the thread (missing slots read as neutral
+// values and are not written).
+TEST_F(ScriptRoutinesTest, EveryBuiltinOfTheTableIsOneTheMachineRuns) {
+  for (const scriptBuiltinInfo& builtin : ScriptBuiltins()) {
+    SCOPED_TRACE(builtin.name);
+    probes.clear();
+    code c;
+    c.Builtin(uint16_t(builtin.number)).CallApp(0).Ret();
+    ASSERT_NE(OpenCode(c), 0);
+    EXPECT_EQ(probes.size(), 1u) << "the built-in stopped the thread";
+  }
+}
 
 TEST_F(ScriptRoutinesTest, NumbersBeyondTheFortyStopTheThread) {
   code c;
-  c.Builtin(40).CallApp(0).Ret();
+  c.Builtin(kScriptBuiltinCount).CallApp(0).Ret();
   ASSERT_NE(OpenCode(c), 0);
   EXPECT_TRUE(probes.empty());
 }
@@ -100,12 +126,12 @@ TEST_F(ScriptRoutinesTest, NumbersBeyondTheFortyStopTheThread) {
 TEST_F(ScriptRoutinesTest, VolumesAreReadAndWrittenAsPercent) {
   if (AudioVolumeGetApp() == 0) GTEST_SKIP() << "no sound output (set ALSOFT_DRIVERS=null)";
   code c;
-  c.Push(Int(55)).Builtin(3).Pop();   // music
-  c.Push(Int(20)).Builtin(8).Pop();   // sound
-  c.Push(Int(75)).Builtin(36).Pop();  // voice
-  c.Push(Int(-1)).Builtin(2);
-  c.Push(Int(-1)).Builtin(7);
-  c.Push(Int(-1)).Builtin(35);
+  c.Push(Int(55)).Builtin(kBuiltinSetMusicVolume).Pop();
+  c.Push(Int(20)).Builtin(kBuiltinSetSoundVolume).Pop();
+  c.Push(Int(75)).Builtin(kBuiltinSetVoiceVolume).Pop();
+  c.Push(Int(-1)).Builtin(kBuiltinMusicVolume);
+  c.Push(Int(-1)).Builtin(kBuiltinSoundVolume);
+  c.Push(Int(-1)).Builtin(kBuiltinVoiceVolume);
   c.CallApp(0).Ret();
   ASSERT_NE(OpenCode(c), 0);
   EXPECT_NEAR(AudioVolumeGetMusic(), 0.55, 1e-6);
@@ -117,8 +143,8 @@ TEST_F(ScriptRoutinesTest, VolumesAreReadAndWrittenAsPercent) {
 TEST_F(ScriptRoutinesTest, StateVariablesThroughBuiltins) {
   StateSetUpdate(6, [] { return 0; });
   code c;
-  c.Push(Int(42)).Push(Text("Count")).Push(Int(6)).Builtin(31).Pop().Pop().Pop();
-  c.Push(Text("")).Push(Text("count")).Push(Int(6)).Builtin(29).Pop().Pop();
+  c.Push(Int(42)).Push(Text("Count")).Push(Int(6)).Builtin(kBuiltinStateSetInt).Pop().Pop().Pop();
+  c.Push(Text("")).Push(Text("count")).Push(Int(6)).Builtin(kBuiltinStateGetText).Pop().Pop();
   c.CallApp(0).Ret();
   ASSERT_NE(OpenCode(c), 0);
   ASSERT_EQ(probes.size(), 1u);
@@ -134,8 +160,8 @@ TEST_F(ScriptRoutinesTest, PostsToAnotherScriptByFileName) {
   ASSERT_NE(ScriptOpen("Sub\\b.vmc"), 0);
   // The folder part ("Sub\") is ignored; the name is compared without case.
   code poster;
-  poster.Push(Text("hello")).Push(Int(7)).Push(Text("B")).Builtin(24).Pop().Pop().Pop();
-  poster.Push(Text("self")).Push(Int(8)).Push(Text("a")).Builtin(24).Pop().Pop().Pop().Ret();
+  poster.Push(Text("hello")).Push(Int(7)).Push(Text("B")).Builtin(kBuiltinPostEvent).Pop().Pop().Pop();
+  poster.Push(Text("self")).Push(Int(8)).Push(Text("a")).Builtin(kBuiltinPostEvent).Pop().Pop().Pop().Ret();
   int32_t selfListener = poster.Here();
   poster.CallApp(0).Ret();
   probes.clear();

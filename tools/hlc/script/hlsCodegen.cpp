@@ -2,6 +2,7 @@
 
 #include "framework/rynUtilities.h"
 #include "script/rynScriptCode.h"
+#include "script/rynScriptContract.h"
 #include "vmcCode.h"
 
 namespace {
@@ -147,7 +148,9 @@ struct generator {
       case hlsExprKind::kName: return {SymbolOperand(*e.symbol)};
       case hlsExprKind::kEvent: return {VarValue(1, e.member == "code" ? 1 : 2)};
       case hlsExprKind::kState: {
-        int32_t number = e.member == "bool" ? 27 : e.member == "int" ? 28 : 29;
+        scriptBuiltin number = e.member == "bool"  ? kBuiltinStateGetBool
+                               : e.member == "int" ? kBuiltinStateGetInt
+                                                   : kBuiltinStateGetText;
         Push(Literal(Default(e.type)));
         PushVal(EvalAs(*e.args[1], T::kText));
         PushVal(EvalAs(*e.args[0], T::kInt));
@@ -526,7 +529,8 @@ struct generator {
       Drop(index);
       return;
     }
-    // A state variable: built-ins 27 to 29 read it, 30 to 32 write it.
+    // A state variable: the built-ins StateGet* read it, StateSet* write it,
+    // each in the order bool, int, text.
     int32_t offset = target.type == T::kBool ? 0 : target.type == T::kInt ? 1 : 2;
     if (op == kOpMove) {
       PushVal(EvalAs(*s.value, target.type));
@@ -534,7 +538,7 @@ struct generator {
       Push(Literal(Default(target.type)));
       PushVal(EvalAs(*target.args[1], T::kText));
       PushVal(EvalAs(*target.args[0], T::kInt));
-      Emit(kOpCallBuiltin, {Number(uint16_t(27 + offset))});
+      Emit(kOpCallBuiltin, {Number(uint16_t(kBuiltinStateGetBool + offset))});
       Pop(2);
       val v = Eval(*s.value);
       Emit(op, {v.op, Target(Local(depth - 1 - int32_t(v.temp)))});
@@ -542,7 +546,7 @@ struct generator {
     }
     PushVal(EvalAs(*target.args[1], T::kText));
     PushVal(EvalAs(*target.args[0], T::kInt));
-    Emit(kOpCallBuiltin, {Number(uint16_t(30 + offset))});
+    Emit(kOpCallBuiltin, {Number(uint16_t(kBuiltinStateSetBool + offset))});
     Pop(3);
   }
 
@@ -653,15 +657,16 @@ struct generator {
         break;
       }
       case hlsStmtKind::kWaitMs: {
-        // Until the state's clock (built-in 1) has moved on by the milliseconds.
+        // Until the state's clock (built-in StateTime) has moved on by the
+        // milliseconds.
         Push(Literal(ParameterInteger(0)));
         int32_t start = depth - 1;
-        Emit(kOpCallBuiltin, {Number(1)});
+        Emit(kOpCallBuiltin, {Number(kBuiltinStateTime)});
         int32_t ms = PushVal(EvalAs(*s.value, T::kInt));
         int top = NewLabel(), done = NewLabel();
         Place(top);
         Push(Literal(ParameterInteger(0)));
-        Emit(kOpCallBuiltin, {Number(1)});
+        Emit(kOpCallBuiltin, {Number(kBuiltinStateTime)});
         Emit(kOpSubtract, {Local(start), Target(Local(depth - 1))});
         Emit(kOpJumpGreaterEqual, {Local(depth - 1), Local(ms), Address(done)});
         PopAway(1);

@@ -2,58 +2,9 @@
 
 #include "framework/rynUtilities.h"
 #include "game/GameRoutineList.h"
+#include "script/rynScriptContract.h"
 
 namespace {
-
-struct row {
-  const char* name;
-  scriptRoutineKind kind;
-  const char* params;  // "text agent, int x out, - unused, bool on"
-};
-
-// The engine's built-ins by number; results are the last parameters ("out").
-constexpr row kBuiltin[] = {
-    {"Random", kRoutineBuiltin, "int n, int value out"},
-    {"StateTime", kRoutineBuiltin, "int time out"},
-    {"MusicVolume", kRoutineBuiltin, "int percent out"},
-    {"SetMusicVolume", kRoutineBuiltin, "int percent"},
-    {"IsFullscreen", kRoutineBuiltin, "bool on out"},
-    {"MonitorModeText", kRoutineBuiltin, "int monitor, int mode, text text out"},
-    {"DisplayModeIndex", kRoutineBuiltin, "int display, int mode out"},
-    {"SoundVolume", kRoutineBuiltin, "int percent out"},
-    {"SetSoundVolume", kRoutineBuiltin, "int percent"},
-    {"ActionBind", kRoutineBuiltin, "int action, int code, int scale"},
-    {"ActionClearBindings", kRoutineBuiltin, "int action"},
-    {"ActionBinding", kRoutineBuiltin, "int action, int index, int code out"},
-    {"ControlSetAction", kRoutineBuiltin, "int set, int index, int action out"},
-    {"ActionName", kRoutineBuiltin, "int action, text name out"},
-    {"AxisCode", kRoutineBuiltin, "int axis, int code out"},
-    {"ActionForCode", kRoutineBuiltin, "int set, int code, int action out"},
-    {"CodeName", kRoutineBuiltin, "int code, text name out"},
-    {"ControlSetFind", kRoutineBuiltin, "text name, int set out"},
-    {"ActionCount", kRoutineBuiltin, "int set, int count out"},
-    {"RawEventsDrop", kRoutineBuiltin, ""},
-    {"RawKeyReleased", kRoutineBuiltin, "int code out"},
-    {"ProgramVolume", kRoutineBuiltin, "int percent out"},
-    {"SetProgramVolume", kRoutineBuiltin, "int percent"},
-    {"Length", kRoutineBuiltin, "text text, int length out"},
-    {"PostEvent", kRoutineBuiltin, "text script, int code, text name"},
-    {"Mid", kRoutineBuiltin, "text text, int start, int count, text part out"},
-    {"TextWidth", kRoutineBuiltin, "int display, text font, text text, int width out"},
-    {"StateGetBool", kRoutineBuiltin, "int state, text name, bool value out"},
-    {"StateGetInt", kRoutineBuiltin, "int state, text name, int value out"},
-    {"StateGetText", kRoutineBuiltin, "int state, text name, text value out"},
-    {"StateSetBool", kRoutineBuiltin, "int state, text name, bool value"},
-    {"StateSetInt", kRoutineBuiltin, "int state, text name, int value"},
-    {"StateSetText", kRoutineBuiltin, "int state, text name, text value"},
-    {"Char", kRoutineBuiltin, "int code, text text out"},
-    {"MouseButtonsSwapped", kRoutineBuiltin, "bool swapped out"},
-    {"VoiceVolume", kRoutineBuiltin, "int percent out"},
-    {"SetVoiceVolume", kRoutineBuiltin, "int percent"},
-    {"JoystickCount", kRoutineBuiltin, "int count out"},
-    {"Contains", kRoutineBuiltin, "text part, text whole, bool found out"},
-    {"ObjectAt", kRoutineBuiltin, "int x, int y, text name out"},
-};
 
 // Parameters are written as in the game's routine list.
 std::vector<hlsParam> Params(const std::string& text) {
@@ -73,14 +24,15 @@ std::vector<hlsParam> Params(const std::string& text) {
   return out;
 }
 
-std::vector<hlsRoutine> Build(const row* rows, size_t count) {
+// The machine's built-ins, from the script contract's table of them.
+std::vector<hlsRoutine> Builtins() {
   std::vector<hlsRoutine> out;
-  for (size_t i = 0; i < count; ++i) {
+  for (const scriptBuiltinInfo& builtin : ScriptBuiltins()) {
     hlsRoutine r;
-    r.name = rows[i].name;
-    r.kind = rows[i].kind;
-    if (r.kind == kRoutineBuiltin) r.number = int32_t(i);
-    r.params = Params(rows[i].params);
+    r.name = builtin.name;
+    r.kind = kRoutineBuiltin;
+    r.number = builtin.number;
+    r.params = Params(builtin.params);
     out.push_back(std::move(r));
   }
   return out;
@@ -118,7 +70,7 @@ const std::vector<hlsRoutine>& HlsAppRoutines() {
 }
 
 const std::vector<hlsRoutine>& HlsBuiltins() {
-  static const std::vector<hlsRoutine> table = Build(kBuiltin, std::size(kBuiltin));
+  static const std::vector<hlsRoutine> table = Builtins();
   return table;
 }
 
