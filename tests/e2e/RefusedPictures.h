@@ -128,6 +128,27 @@ inline std::string HugeGif() {
   return w.AsString();
 }
 
+// An icon whose one picture is stored as PNG, as Windows Vista's 256 x 256
+// icons are. The icon is laid out here around a PNG that ImageMagick writes:
+// whether ImageMagick's own icon writer stores a picture as PNG differs
+// between its versions.
+inline std::string PngIcon(const std::string& png) {
+  byteWriter w;
+  w.U16(0);  // reserved
+  w.U16(1);  // an icon
+  w.U16(1);  // one picture
+  w.U8(0);   // 256 wide
+  w.U8(0);   // 256 high
+  w.U8(0);   // no colour table
+  w.U8(0);
+  w.U16(1);   // planes
+  w.U16(32);  // bits per pixel
+  w.U32(uint32_t(png.size()));
+  w.U32(6 + 16);  // the picture follows the directory
+  w.Text(png);
+  return w.AsString();
+}
+
 }  // namespace refused
 
 // Writes one picture of each refusal into `folder` (which also takes the
@@ -138,6 +159,7 @@ inline std::vector<refusedPicture> MakeRefusedPictures(const std::filesystem::pa
   const std::string ppm = (folder / "rose.ppm").string();
   Made(folder, "rose.ppm", {convert, "rose:"});
   const std::string baseline = Made(folder, "rose.jpg", {cjpeg, "-outfile", kOut, ppm});
+  const std::string rosePng = Made(folder, "rose.png", {convert, "rose:", "-resize", "256x256!"});
   const std::string scans = (folder / "scans.txt").string();
   WriteFile(scans, "0: 0 63 0 0;\n1: 0 63 0 0;\n2: 0 63 0 0;\n");  // one full scan per component
 
@@ -188,8 +210,7 @@ inline std::vector<refusedPicture> MakeRefusedPictures(const std::filesystem::pa
        {convert, "rose:", "-repage", "100x60+10+5"}},
       {"huge.gif", "more than 67108864 pixels", HugeGif(), {}},
       {"grey.pcx", "8-bit PCX without its colour table (shown in grey)", PcxWithoutTable(), {}},
-      // ImageMagick stores a 256 x 256 picture of an icon as PNG.
-      {"png.ico", "PNG picture inside an icon", {}, {convert, "rose:", "-resize", "256x256!"}},
+      {"png.ico", "PNG picture inside an icon", PngIcon(rosePng), {}},
       {"empty.ico", "no picture in the file", EmptyIcon(), {}},
       {"movie.avi", "no decoder for this kind of file", "RIFF", {}},
   };
