@@ -132,7 +132,7 @@ enum scriptBuiltin : int32_t {
   kBuiltinVoiceVolume, kBuiltinSetVoiceVolume, kBuiltinJoystickCount, kBuiltinContains, kBuiltinObjectAt,
 };
 // clang-format on
-constexpr int32_t kScriptBuiltinCount = 40;
+constexpr int32_t kScriptBuiltinCount = kBuiltinObjectAt + 1;
 
 struct scriptBuiltinInfo {
   scriptBuiltin number;

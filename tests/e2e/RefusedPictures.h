@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/rynBytes.h"
+#include "support/IconFile.h"
 #include "support/TestSupport.h"
 
 namespace test {
@@ -107,15 +108,6 @@ inline std::string PcxWithoutTable() {
   return w.AsString();
 }
 
-// An icon file whose directory lists no picture.
-inline std::string EmptyIcon() {
-  byteWriter w;
-  w.U16(0);
-  w.U16(1);
-  w.U16(0);
-  return w.AsString();
-}
-
 // A GIF that declares a 9000 x 9000 screen over enough data to fill it.
 inline std::string HugeGif() {
   byteWriter w;
@@ -125,27 +117,6 @@ inline std::string HugeGif() {
   w.U8(0);
   w.U16(0);
   w.Text(std::string(20000, '\0'));
-  return w.AsString();
-}
-
-// An icon whose one picture is stored as PNG, as Windows Vista's 256 x 256
-// icons are. The icon is laid out here around a PNG that ImageMagick writes:
-// whether ImageMagick's own icon writer stores a picture as PNG differs
-// between its versions.
-inline std::string PngIcon(const std::string& png) {
-  byteWriter w;
-  w.U16(0);  // reserved
-  w.U16(1);  // an icon
-  w.U16(1);  // one picture
-  w.U8(0);   // 256 wide
-  w.U8(0);   // 256 high
-  w.U8(0);   // no colour table
-  w.U8(0);
-  w.U16(1);   // planes
-  w.U16(32);  // bits per pixel
-  w.U32(uint32_t(png.size()));
-  w.U32(6 + 16);  // the picture follows the directory
-  w.Text(png);
   return w.AsString();
 }
 
@@ -210,8 +181,10 @@ inline std::vector<refusedPicture> MakeRefusedPictures(const std::filesystem::pa
        {convert, "rose:", "-repage", "100x60+10+5"}},
       {"huge.gif", "more than 67108864 pixels", HugeGif(), {}},
       {"grey.pcx", "8-bit PCX without its colour table (shown in grey)", PcxWithoutTable(), {}},
-      {"png.ico", "PNG picture inside an icon", PngIcon(rosePng), {}},
-      {"empty.ico", "no picture in the file", EmptyIcon(), {}},
+      // Laid out here around ImageMagick's PNG: whether its own icon writer
+      // stores a 256 x 256 picture as PNG differs between its versions.
+      {"png.ico", "PNG picture inside an icon", IconFile({rosePng}), {}},
+      {"empty.ico", "no picture in the file", IconFile({}), {}},
       {"movie.avi", "no decoder for this kind of file", "RIFF", {}},
   };
   std::vector<refusedPicture> out;

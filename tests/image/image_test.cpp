@@ -10,10 +10,12 @@
 #include "framework/rynBytes.h"
 #include "image/ImageTestSupport.h"
 #include "image/rynImage.h"
+#include "support/IconFile.h"
 
 namespace {
 
 using test::ChainLength;
+using test::IconFile;
 using test::IsPlaceholder;
 using test::PixelAt;
 using bytes = std::vector<uint8_t>;
@@ -394,21 +396,6 @@ std::string IconPicture(int32_t width, int32_t height, uint16_t bits, const std:
   for (uint32_t c : table) w.U32(c);
   PaddedRows(w, rows);
   PaddedRows(w, mask);
-  return Str(w);
-}
-
-std::string IconFile(const std::vector<std::string>& pictures, uint16_t type = 1) {
-  byteWriter w;
-  w.U16(0);
-  w.U16(type);
-  w.U16(uint16_t(pictures.size()));
-  uint32_t offset = uint32_t(6 + 16 * pictures.size());
-  for (const std::string& p : pictures) {
-    for (int i = 0; i < 12; ++i) w.U8(0);
-    w.U32(offset);
-    offset += uint32_t(p.size());
-  }
-  for (const std::string& p : pictures) w.Text(p);
   return Str(w);
 }
 

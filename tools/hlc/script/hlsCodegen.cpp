@@ -17,6 +17,15 @@ parameter Default(T type) {
   }
 }
 
+// The built-in that reads (write false) or writes a state variable of a type.
+uint16_t StateBuiltin(T type, bool write) {
+  switch (type) {
+    case T::kBool: return write ? kBuiltinStateSetBool : kBuiltinStateGetBool;
+    case T::kInt: return write ? kBuiltinStateSetInt : kBuiltinStateGetInt;
+    default: return write ? kBuiltinStateSetText : kBuiltinStateGetText;
+  }
+}
+
 vmcOperand Literal(const parameter& p) {
   vmcOperand o;
   o.kind = vmcOperand::kValue;
@@ -148,13 +157,10 @@ struct generator {
       case hlsExprKind::kName: return {SymbolOperand(*e.symbol)};
       case hlsExprKind::kEvent: return {VarValue(1, e.member == "code" ? 1 : 2)};
       case hlsExprKind::kState: {
-        scriptBuiltin number = e.member == "bool"  ? kBuiltinStateGetBool
-                               : e.member == "int" ? kBuiltinStateGetInt
-                                                   : kBuiltinStateGetText;
         Push(Literal(Default(e.type)));
         PushVal(EvalAs(*e.args[1], T::kText));
         PushVal(EvalAs(*e.args[0], T::kInt));
-        Emit(kOpCallBuiltin, {Number(uint16_t(number))});
+        Emit(kOpCallBuiltin, {Number(StateBuiltin(e.type, false))});
         Pop(2);
         return {Local(depth - 1), true};
       }
@@ -529,16 +535,15 @@ struct generator {
       Drop(index);
       return;
     }
-    // A state variable: the built-ins StateGet* read it, StateSet* write it,
-    // each in the order bool, int, text.
-    int32_t offset = target.type == T::kBool ? 0 : target.type == T::kInt ? 1 : 2;
+    // A state variable: read through its built-in first when the operator
+    // combines, then written through the other.
     if (op == kOpMove) {
       PushVal(EvalAs(*s.value, target.type));
     } else {
       Push(Literal(Default(target.type)));
       PushVal(EvalAs(*target.args[1], T::kText));
       PushVal(EvalAs(*target.args[0], T::kInt));
-      Emit(kOpCallBuiltin, {Number(uint16_t(kBuiltinStateGetBool + offset))});
+      Emit(kOpCallBuiltin, {Number(StateBuiltin(target.type, false))});
       Pop(2);
       val v = Eval(*s.value);
       Emit(op, {v.op, Target(Local(depth - 1 - int32_t(v.temp)))});
@@ -546,7 +551,7 @@ struct generator {
     }
     PushVal(EvalAs(*target.args[1], T::kText));
     PushVal(EvalAs(*target.args[0], T::kInt));
-    Emit(kOpCallBuiltin, {Number(uint16_t(kBuiltinStateSetBool + offset))});
+    Emit(kOpCallBuiltin, {Number(StateBuiltin(target.type, true))});
     Pop(3);
   }
 
